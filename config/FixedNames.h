@@ -1,0 +1,44 @@
+#pragma once
+// The launcher's fixed file and folder names, each spelled exactly as the publisher's
+// servers and the installed game use it (letter case included). Compile-time constants,
+// so they exist before any object built at program load needs them.
+
+namespace cfg {
+
+// Names in the fix folder.
+inline constexpr const char* g_strLocalCatalogueName = "_Compress.fix";  // the server's "Compress.fix"
+inline constexpr const char* g_strVersionCheckName = "VersionCheck.vck";
+inline constexpr const char* kLauncherListName = "OrvixVersionCheck.vck";
+
+// Names in the launcher folder.
+inline constexpr const char* g_strTextListName = "textlist.mst";
+inline constexpr const char* kConfigFile = "Config.ini";
+inline constexpr const char* kConfigTempFile = "Config_temp.ini";
+inline constexpr const char* kGameClient = "Skyvault.exe";
+inline constexpr const char* kLauncherExe = "Orvix.exe";
+inline constexpr const char* kSkinLibrary = "Interface.dll";
+inline constexpr const char* kNewLauncherExe = "Orvix.exe_";
+inline constexpr const char* kNewSkinLibrary = "Interface.dll_";
+inline constexpr const char* kMovedLauncherExe = "TempOrvix.tmp";  // in the working folder
+
+// The profile functions reach the configuration through the working folder.
+inline constexpr const char* kConfigPath = "./Config.ini";
+inline constexpr const char* kConfigTempPath = "./Config_temp.ini";
+
+// Folders below the launcher folder (each gets its trailing "/" where it is formed).
+inline constexpr const char* kFixFolder = "fix";
+inline constexpr const char* kTempFolder = "_Temp";
+
+// Paths on a region's web server, after HTTPURL + HttpPath.
+inline constexpr const char* kRemoteConfig = "/Config.ini";
+inline constexpr const char* kRemoteCatalogue = "/Compress.fix";
+inline constexpr const char* kRemoteVersionCheck = "/VersionCheck.vck";
+inline constexpr const char* kRemoteLauncherList = "/OrvexVersionCheck.vck";
+
+// The publisher's default server list, below ORVIX_PUBLISHER_URL.
+inline constexpr const char* kDefaultServerListPath = "/skyvault_full/Config.ini";
+
+// Title of the main window and name of the single-instance channel.
+inline constexpr const char* kLauncherTitle = "Skyvault Launcher";
+
+}  // namespace cfg

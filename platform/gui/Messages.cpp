@@ -1,0 +1,55 @@
+#include "platform/gui/Messages.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace gui {
+namespace {
+
+class CStderrBackend final : public IMessageBackend {
+public:
+    bool Post(HWND, UINT, WPARAM, LPARAM) override { return false; }
+    LRESULT Send(HWND, UINT, WPARAM, LPARAM) override { return 0; }
+    int MessageBox(const std::string& text, const std::string& caption, UINT) override {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return IDOK;
+    }
+};
+
+CStderrBackend g_stderrBackend;
+std::atomic<IMessageBackend*> g_backend{&g_stderrBackend};
+
+std::mutex g_titleMutex;
+std::string g_title = "Orvix";
+
+}  // namespace
+
+IMessageBackend* SetMessageBackend(IMessageBackend* backend) {
+    IMessageBackend* old = g_backend.exchange(backend ? backend : &g_stderrBackend);
+    return old == &g_stderrBackend ? nullptr : old;
+}
+
+bool PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return g_backend.load()->Post(wnd, msg, wParam, lParam);
+}
+
+LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return g_backend.load()->Send(wnd, msg, wParam, lParam);
+}
+
+int AfxMessageBox(const std::string& text, UINT type) {
+    return g_backend.load()->MessageBox(text, GetAppTitle(), type);
+}
+
+void SetAppTitle(const std::string& title) {
+    std::lock_guard lock(g_titleMutex);
+    g_title = title;
+}
+
+std::string GetAppTitle() {
+    std::lock_guard lock(g_titleMutex);
+    return g_title;
+}
+
+}  // namespace gui

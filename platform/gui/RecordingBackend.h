@@ -1,0 +1,60 @@
+#pragma once
+// A message backend for tests and headless runs: records every posted and sent
+// message and every message box, in the order they happened, from any thread, and
+// answers boxes with OK. Installs itself for its lifetime.
+//
+// Fakes: no window exists; Send returns the value of the optional handler (0 without).
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gui/Messages.h"
+
+namespace gui {
+
+struct RecordedEvent {
+    enum class Kind { Post, Send, Box };
+    Kind kind;
+    HWND wnd = nullptr;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::string text;     // boxes: the text
+    std::string caption;  // boxes: the caption
+};
+
+class CRecordingBackend final : public IMessageBackend {
+public:
+    CRecordingBackend();
+    ~CRecordingBackend() override;
+    CRecordingBackend(const CRecordingBackend&) = delete;
+    CRecordingBackend& operator=(const CRecordingBackend&) = delete;
+
+    // A distinct fake window handle.
+    HWND NewWindow();
+
+    // Called for every event as it is recorded (outside the lock), for example to
+    // print it or to answer a sent message.
+    void SetObserver(std::function<LRESULT(const RecordedEvent&)> observer);
+
+    std::vector<RecordedEvent> Events() const;
+    std::vector<std::string> Boxes() const;  // the texts of the boxes, in order
+    void Clear();
+
+    bool Post(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT Send(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
+
+private:
+    LRESULT Record(RecordedEvent event);
+
+    mutable std::mutex m_mutex;
+    std::vector<RecordedEvent> m_events;
+    std::function<LRESULT(const RecordedEvent&)> m_observer;
+    uintptr_t m_nextWindow = 0x1000;
+    IMessageBackend* m_previous = nullptr;
+};
+
+}  // namespace gui

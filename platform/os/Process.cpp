@@ -1,0 +1,111 @@
+#include "platform/os/Process.h"
+
+#include <dirent.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/os/FileSystem.h"
+
+extern char** environ;
+
+namespace os {
+namespace {
+
+constexpr size_t kCommLength = 15;  // the kernel keeps at most 15 bytes of a name
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The kernel's short name, completed from the executable's path when it was cut.
+std::string ExecutableName(const std::string& procDir) {
+    std::string comm;
+    {
+        std::ifstream in(procDir + "/comm");
+        if (!std::getline(in, comm)) return {};
+    }
+    if (comm.size() < kCommLength) return comm;
+    char target[4096];
+    ssize_t n = readlink((procDir + "/exe").c_str(), target, sizeof target - 1);
+    std::string full;
+    if (n > 0) {
+        full = BaseName(std::string(target, static_cast<size_t>(n)));
+        const std::string deleted = " (deleted)";
+        if (full.size() > deleted.size() &&
+            full.compare(full.size() - deleted.size(), deleted.size(), deleted) == 0)
+            full.resize(full.size() - deleted.size());
+    }
+    if (full.compare(0, comm.size(), comm) != 0) {
+        // An interpreted program: its script's name is in argv[0].
+        std::ifstream in(procDir + "/cmdline", std::ios::binary);
+        std::string argv0;
+        std::getline(in, argv0, '\0');
+        full = BaseName(argv0);
+    }
+    return full.compare(0, comm.size(), comm) == 0 ? full : comm;
+}
+
+bool IsNumber(const char* s) {
+    if (!*s) return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+bool ListProcesses(std::vector<ProcessEntry>& entries) {
+    DIR* proc = opendir("/proc");
+    if (!proc) return false;
+    entries.clear();
+    while (dirent* e = readdir(proc)) {
+        if (!IsNumber(e->d_name)) continue;
+        std::string name = ExecutableName(std::string("/proc/") + e->d_name);
+        if (name.empty()) continue;  // ended while we looked
+        entries.push_back({static_cast<pid_t>(std::atol(e->d_name)), std::move(name)});
+    }
+    closedir(proc);
+    return true;
+}
+
+int FindProcess(const std::string& name, const std::function<void(const ProcessEntry&)>& onOther) {
+    std::vector<ProcessEntry> entries;
+    if (!ListProcesses(entries)) return -1;
+    for (const ProcessEntry& entry : entries) {
+        if (entry.name == name) return 0;
+        if (onOther) onOther(entry);
+    }
+    return 1;
+}
+
+bool StartProcess(const std::string& program, const std::vector<std::string>& argv,
+                  const std::string& workDir, pid_t* pid) {
+    std::string path = FsPath(program);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    std::string dir = workDir.empty() ? std::string() : FsPath(workDir);
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+
+    pid_t child = 0;
+    int rc = posix_spawn(&child, path.c_str(), &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return false;
+    if (pid) *pid = child;
+    return true;
+}
+
+}  // namespace os

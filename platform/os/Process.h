@@ -1,0 +1,31 @@
+#pragma once
+// The process list and process start.
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace os {
+
+struct ProcessEntry {
+    pid_t pid = 0;
+    std::string name;  // the executable's file name, without its folder
+};
+
+// Every process this user can see, in /proc order. False when /proc cannot be read.
+bool ListProcesses(std::vector<ProcessEntry>& entries);
+
+// 0 when a process whose executable name equals `name` (byte for byte, letter case
+// included) exists, 1 when none does, -1 when no process list can be taken.
+// `onOther` sees each entry passed over before a match.
+int FindProcess(const std::string& name,
+                const std::function<void(const ProcessEntry&)>& onOther = {});
+
+// Starts `program` with exactly `argv` (argv[0] included) in `workDir`, in a new
+// process group, with the environment inherited and no descriptor but 0, 1 and 2.
+// No shell is involved and the child is not waited for. False when it could not start.
+bool StartProcess(const std::string& program, const std::vector<std::string>& argv,
+                  const std::string& workDir, pid_t* pid = nullptr);
+
+}  // namespace os

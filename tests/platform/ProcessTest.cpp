@@ -1,0 +1,103 @@
+#include "platform/os/Process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/TempDir.h"
+
+using testing_support::CTempDir;
+using testing_support::ReadText;
+using testing_support::WriteText;
+
+namespace {
+
+// Copies /bin/sleep under another name and runs it until the guard ends.
+class CSleeper {
+public:
+    CSleeper(const CTempDir& dir, const std::string& name) {
+        std::filesystem::copy_file("/bin/sleep", dir / name);
+        EXPECT_TRUE(os::StartProcess(dir / name, {name, "30"}, dir.Path(), &m_pid));
+    }
+    ~CSleeper() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+TEST(ProcessTest, FindsTheGameClientByItsExactName) {
+    CTempDir dir;
+    EXPECT_EQ(os::FindProcess("Skyvault.exe"), 1);
+    {
+        CSleeper lower(dir, "skyvault.exe");
+        EXPECT_EQ(os::FindProcess("Skyvault.exe"), 1);
+        CSleeper game(dir, "Skyvault.exe");
+        EXPECT_EQ(os::FindProcess("Skyvault.exe"), 0);
+    }
+    // Names longer than the kernel keeps are completed from the executable.
+    CSleeper longName(dir, "SkyvaultServerTool.exe");
+    EXPECT_EQ(os::FindProcess("SkyvaultServerTool.exe"), 0);
+    EXPECT_EQ(os::FindProcess("SkyvaultServerToo"), 1);
+}
+
+TEST(ProcessTest, PassesOverOtherProcessesToTheCallback) {
+    int others = 0;
+    bool sawSelf = false;
+    EXPECT_EQ(os::FindProcess("no such program", [&](const os::ProcessEntry& e) {
+                  ++others;
+                  sawSelf |= e.pid == getpid();
+              }),
+              1);
+    EXPECT_GT(others, 0);
+    EXPECT_TRUE(sawSelf);
+}
+
+// The started program gets exactly one argument and the working folder, in a group of
+// its own, with no descriptor of ours.
+TEST(ProcessTest, StartedProcessGetsOneArgumentInItsFolder) {
+    CTempDir dir;
+    std::filesystem::create_directory(dir / "game");
+    int leaked = open("/dev/null", O_RDONLY);  // not close-on-exec on purpose
+    ASSERT_GE(leaked, 0);
+    const std::string client = dir / "game/Skyvault.exe";
+    const std::string fd = "/proc/$$/fd/" + std::to_string(leaked);
+    WriteText(client,
+              "#!/bin/sh\n"
+              "{ printf '%s\\n' \"$#\" \"$1\"; pwd; ps -o pgid= -p $$;"
+              " if [ -e " + fd + " ]; then echo leaked; else echo clean; fi; } > record.txt\n");
+    ASSERT_EQ(chmod(client.c_str(), 0755), 0);
+
+    pid_t pid = 0;
+    ASSERT_TRUE(os::StartProcess(client, {client, "game.example:7000"}, dir / "game", &pid));
+    close(leaked);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+    std::ifstream in(dir / "game/record.txt");
+    std::string argc, arg, cwd, pgid, fds;
+    std::getline(in, argc);
+    std::getline(in, arg);
+    std::getline(in, cwd);
+    std::getline(in, pgid);
+    std::getline(in, fds);
+    EXPECT_EQ(argc, "1");
+    EXPECT_EQ(arg, "game.example:7000");
+    EXPECT_EQ(cwd + "/", dir / "game/");
+    EXPECT_EQ(std::stoi(pgid), pid);
+    EXPECT_EQ(fds, "clean");
+
+    EXPECT_FALSE(os::StartProcess(dir / "game/missing.exe", {"missing.exe"}, dir.Path()));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "platform/gui/RecordingBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using Kind = gui::RecordedEvent::Kind;
+
+TEST(RecordingBackendTest, RecordsPostsSendsAndBoxesInOrder) {
+    gui::CRecordingBackend rec;
+    gui::HWND progress = rec.NewWindow();
+    gui::HWND main = rec.NewWindow();
+    EXPECT_NE(progress, main);
+    rec.SetObserver([](const gui::RecordedEvent& e) -> gui::LRESULT {
+        return e.kind == Kind::Send ? 7 : 0;
+    });
+
+    std::thread worker([&] {
+        EXPECT_TRUE(gui::PostMessage(progress, gui::WM_UPDATE_PROGRESS, 0, 20000));
+        EXPECT_EQ(gui::AfxMessageBox("HTTP File Download Fail!"), gui::IDOK);
+        EXPECT_EQ(gui::SendMessage(main, gui::WM_CLOSE, 0, 0), 7);
+    });
+    worker.join();
+
+    auto events = rec.Events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, Kind::Post);
+    EXPECT_EQ(events[0].wnd, progress);
+    EXPECT_EQ(events[0].msg, 0x464u);
+    EXPECT_EQ(events[0].lParam, 20000);
+    EXPECT_EQ(events[1].kind, Kind::Box);
+    EXPECT_EQ(events[1].caption, "Orvix");
+    EXPECT_EQ(events[2].kind, Kind::Send);
+    EXPECT_EQ(events[2].msg, gui::WM_CLOSE);
+    EXPECT_EQ(rec.Boxes(), std::vector<std::string>{"HTTP File Download Fail!"});
+}
+
+TEST(RecordingBackendTest, RestoresThePreviousBackend) {
+    gui::CRecordingBackend outer;
+    {
+        gui::CRecordingBackend inner;
+        gui::AfxMessageBox("inner");
+    }
+    gui::AfxMessageBox("outer");
+    EXPECT_EQ(outer.Boxes(), std::vector<std::string>{"outer"});
+}
+
+}  // namespace
