@@ -59,4 +59,16 @@ int CRecordingBackend::MessageBox(const std::string& text, const std::string& ca
     return IDOK;
 }
 
+void CRecordingProgressWindow::SetStatusText(const std::string& text) {
+    m_backend.Record({RecordedEvent::Kind::Status, m_wnd, 0, 0, 0, text, {}});
+}
+
+void CRecordingProgressWindow::SetPercent(int percent) {
+    m_backend.Record({RecordedEvent::Kind::Percent, m_wnd, 0, static_cast<WPARAM>(percent), 0, {}, {}});
+}
+
+void CRecordingProgressWindow::Close() {
+    m_backend.Record({RecordedEvent::Kind::Close, m_wnd, 0, 0, 0, {}, {}});
+}
+
 }  // namespace gui

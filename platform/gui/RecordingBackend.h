@@ -11,17 +11,18 @@
 #include <vector>
 
 #include "platform/gui/Messages.h"
+#include "platform/gui/ProgressWindow.h"
 
 namespace gui {
 
 struct RecordedEvent {
-    enum class Kind { Post, Send, Box };
+    enum class Kind { Post, Send, Box, Status, Percent, Close };
     Kind kind;
     HWND wnd = nullptr;
     UINT msg = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    std::string text;     // boxes: the text
+    std::string text;     // boxes and status texts: the text; percent: in wParam
     std::string caption;  // boxes: the caption
 };
 
@@ -47,14 +48,33 @@ public:
     LRESULT Send(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
 
-private:
+    // Records an event that did not come through the message seam (the progress
+    // window's calls), in the same order as the others.
     LRESULT Record(RecordedEvent event);
+
+private:
 
     mutable std::mutex m_mutex;
     std::vector<RecordedEvent> m_events;
     std::function<LRESULT(const RecordedEvent&)> m_observer;
     uintptr_t m_nextWindow = 0x1000;
     IMessageBackend* m_previous = nullptr;
+};
+
+// A progress window that records its calls into a recording backend, so that status
+// texts, percentages, posted progress and boxes can be asserted in one sequence.
+class CRecordingProgressWindow final : public IProgressWindow {
+public:
+    explicit CRecordingProgressWindow(CRecordingBackend& backend)
+        : m_backend(backend), m_wnd(backend.NewWindow()) {}
+    void SetStatusText(const std::string& text) override;
+    void SetPercent(int percent) override;
+    void Close() override;
+    HWND Handle() const override { return m_wnd; }
+
+private:
+    CRecordingBackend& m_backend;
+    HWND m_wnd;
 };
 
 }  // namespace gui

@@ -48,3 +48,23 @@ TEST(RecordingBackendTest, RestoresThePreviousBackend) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordingBackendTest, ProgressWindowCallsShareTheSequence) {
+    gui::CRecordingBackend rec;
+    gui::CRecordingProgressWindow progress(rec);
+    progress.SetStatusText("Checking...");
+    gui::PostMessage(progress.Handle(), gui::WM_UPDATE_PROGRESS, 1, 2);
+    progress.SetPercent(0);
+    progress.Close();
+    auto events = rec.Events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].kind, Kind::Status);
+    EXPECT_EQ(events[0].text, "Checking...");
+    EXPECT_EQ(events[1].wnd, progress.Handle());
+    EXPECT_EQ(events[2].kind, Kind::Percent);
+    EXPECT_EQ(events[3].kind, Kind::Close);
+}
+
+}  // namespace
