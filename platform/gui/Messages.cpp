@@ -20,6 +20,7 @@ public:
 CStderrBackend g_stderrBackend;
 std::atomic<IMessageBackend*> g_backend{&g_stderrBackend};
 
+std::atomic<HWND> g_mainWnd{nullptr};
 std::mutex g_titleMutex;
 std::string g_title = "Orvix";
 
@@ -41,6 +42,10 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 int AfxMessageBox(const std::string& text, UINT type) {
     return g_backend.load()->MessageBox(text, GetAppTitle(), type);
 }
+
+void SetMainWindow(HWND wnd) { g_mainWnd = wnd; }
+
+HWND AfxGetMainWnd() { return g_mainWnd; }
 
 void SetAppTitle(const std::string& title) {
     std::lock_guard lock(g_titleMutex);

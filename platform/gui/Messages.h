@@ -44,6 +44,11 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The application's message box: the text, an OK button, the application's title.
 int AfxMessageBox(const std::string& text, UINT type = MB_OK);
 
+// The application's main window (null until the application sets it): install
+// completion sends it WM_CLOSE.
+void SetMainWindow(HWND wnd);
+HWND AfxGetMainWnd();
+
 // The caption of every AfxMessageBox ("Orvix" unless the application sets another).
 void SetAppTitle(const std::string& title);
 std::string GetAppTitle();
