@@ -1,0 +1,28 @@
+#include "formats/FileItem.h"
+
+#include "formats/Archive.h"
+
+IMPLEMENT_SERIAL(CFileItem, &CObject::classCObject, 1)
+
+void CFileItem::Serialize(CArchive& ar) {
+    ar.Field(m_bDirectory);
+    ar.Field(m_time);
+    ar.Field(m_wMoreParts);
+    ar.Field(m_wPartIndex);
+    ar.Field(m_dwStoredSize);
+    ar.Field(m_dwFileSize);
+    ar.Field(m_dwPartLength);
+    ar.Field(m_dwPartOffset);
+    ar.Field(m_strServerFolder);
+    ar.Field(m_strPackage);
+    ar.Field(m_strFolder);
+    ar.Field(m_strName);
+    ar.Field(m_status.m_ctime);
+    ar.Field(m_status.m_mtime);
+    ar.Field(m_status.m_atime);
+    ar.Field(m_status.m_size);
+    ar.Field(m_status.m_attribute);
+    ar.Field(m_dwReserved1);
+    ar.Field(m_dwReserved2);
+    ar.Field(m_dwReserved3);
+}

@@ -1,0 +1,21 @@
+#include "formats/FileStatus.h"
+
+os::CFileStatus CFileStatus::ToOs() const {
+    os::CFileStatus out;
+    out.m_ctime = m_ctime.GetTime();
+    out.m_mtime = m_mtime.GetTime();
+    out.m_atime = m_atime.GetTime();
+    out.m_size = m_size;
+    out.m_attribute = m_attribute;
+    return out;
+}
+
+CFileStatus CFileStatus::FromOs(const os::CFileStatus& status) {
+    CFileStatus out;
+    out.m_ctime = CTime::FromSeconds(status.m_ctime);
+    out.m_mtime = CTime::FromSeconds(status.m_mtime);
+    out.m_atime = CTime::FromSeconds(status.m_atime);
+    out.m_size = static_cast<uint32_t>(status.m_size);
+    out.m_attribute = status.m_attribute;
+    return out;
+}
