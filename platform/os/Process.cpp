@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 #include "platform/os/FileSystem.h"
 
@@ -48,6 +49,9 @@ std::string ExecutableName(const std::string& procDir) {
     }
     return full.compare(0, comm.size(), comm) == 0 ? full : comm;
 }
+
+std::mutex g_observerMutex;
+ProcessStartObserver g_observer;
 
 bool IsNumber(const char* s) {
     if (!*s) return false;
@@ -105,7 +109,18 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return false;
     if (pid) *pid = child;
+    ProcessStartObserver observer;
+    {
+        std::lock_guard lock(g_observerMutex);
+        observer = g_observer;
+    }
+    if (observer) observer(program, argv, workDir);
     return true;
+}
+
+void SetProcessStartObserver(ProcessStartObserver observer) {
+    std::lock_guard lock(g_observerMutex);
+    g_observer = std::move(observer);
 }
 
 }  // namespace os

@@ -28,4 +28,10 @@ int FindProcess(const std::string& name,
 bool StartProcess(const std::string& program, const std::vector<std::string>& argv,
                   const std::string& workDir, pid_t* pid = nullptr);
 
+// Sees every process that StartProcess started (headless runners report launches
+// with it). An empty observer removes it.
+using ProcessStartObserver = std::function<void(
+    const std::string& program, const std::vector<std::string>& argv, const std::string& workDir)>;
+void SetProcessStartObserver(ProcessStartObserver observer);
+
 }  // namespace os
