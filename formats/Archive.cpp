@@ -1,9 +1,10 @@
 #include "formats/Archive.h"
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "formats/ClassRegistry.h"
 
@@ -23,8 +24,7 @@ constexpr uint16_t kLongCountMark = 0xFFFF;
 
 }  // namespace
 
-CArchive::CArchive(int fd, Mode mode)
-    : m_mode(mode), m_fd(fd), m_buffer(new uint8_t[kBufferSize]) {
+CArchive::CArchive(int fd, Mode mode) : m_mode(mode), m_fd(fd), m_buffer(new uint8_t[kBufferSize]) {
     if (mode == store) return;
     struct stat st;
     off_t pos = ::lseek(fd, 0, SEEK_CUR);
@@ -69,8 +69,8 @@ uint64_t CArchive::Remaining() const {
 
 bool CArchive::Refill() {
     if (m_fd < 0 || m_nFileRemaining == 0 || m_bFailed) return false;
-    size_t want = m_nFileRemaining < kBufferSize ? static_cast<size_t>(m_nFileRemaining)
-                                                 : kBufferSize;
+    size_t want =
+        m_nFileRemaining < kBufferSize ? static_cast<size_t>(m_nFileRemaining) : kBufferSize;
     for (;;) {
         ssize_t n = ::read(m_fd, m_buffer.get(), want);
         if (n < 0 && errno == EINTR) continue;
@@ -122,11 +122,12 @@ uint16_t CArchive::ReadWord() {
 uint32_t CArchive::ReadDword() {
     uint8_t b[4] = {0, 0, 0, 0};
     ReadRaw(b, 4);
-    return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
-           (uint32_t{b[3]} << 24);
+    return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
 }
 
-CTime CArchive::ReadTime() { return CTime(ReadDword()); }
+CTime CArchive::ReadTime() {
+    return CTime(ReadDword());
+}
 
 std::string CArchive::ReadString() {
     uint32_t length = ReadByte();
@@ -194,14 +195,13 @@ bool CArchive::AddNumber(Numbered entry) {
 }
 
 void CArchive::NoteChildHeight(uint32_t height) {
-    if (!m_childHeights.empty() && m_childHeights.back() < height)
-        m_childHeights.back() = height;
+    if (!m_childHeights.empty() && m_childHeights.back() < height) m_childHeights.back() = height;
 }
 
 std::shared_ptr<CObject> CArchive::ReadObject() {
     uint16_t tag = ReadWord();
-    uint32_t number = tag == kBigTag ? ReadDword()
-                                     : ((uint32_t{tag} & kClassTagBit) << 16) | (tag & 0x7FFFu);
+    uint32_t number =
+        tag == kBigTag ? ReadDword() : ((uint32_t{tag} & kClassTagBit) << 16) | (tag & 0x7FFFu);
     if (m_bFailed || tag == kNullTag) return nullptr;
 
     if (!(number & kBigClassTagBit)) {
@@ -307,7 +307,9 @@ void CArchive::WriteRaw(const void* data, size_t size) {
     }
 }
 
-void CArchive::WriteByte(uint8_t value) { WriteRaw(&value, 1); }
+void CArchive::WriteByte(uint8_t value) {
+    WriteRaw(&value, 1);
+}
 
 void CArchive::WriteWord(uint16_t value) {
     uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
@@ -320,7 +322,9 @@ void CArchive::WriteDword(uint32_t value) {
     WriteRaw(b, 4);
 }
 
-void CArchive::WriteTime(CTime value) { WriteDword(value.GetTime()); }
+void CArchive::WriteTime(CTime value) {
+    WriteDword(value.GetTime());
+}
 
 void CArchive::WriteString(std::string_view value) {
     size_t length = value.size();

@@ -36,6 +36,7 @@ public:
     CArchive(int fd, Mode mode);
     // Load mode over bytes in memory, which must outlive the archive.
     explicit CArchive(std::string_view data);
+    CArchive(std::string&&) = delete;  // the bytes would be gone before the first read
     // Store mode, appending to `out`.
     explicit CArchive(std::string* out);
     ~CArchive();

@@ -34,7 +34,9 @@ Table& Classes() {
 
 }  // namespace
 
-void CClassRegistry::AfxClassInit() { Classes(); }
+void CClassRegistry::AfxClassInit() {
+    Classes();
+}
 
 bool CClassRegistry::Register(const CRuntimeClass* cls) {
     auto [it, added] = Classes().emplace(cls->m_lpszClassName, cls);

@@ -72,7 +72,8 @@ public:
                 gui::IProgressWindow* progress, const std::string& digestListPath,
                 bool leaveAttributes = false);
     void AddCompressItem(const CCompressItem* item);
-    // Extraction (defined in Extract.cpp): tempFolder and gameFolder end with "/"; done may be null.
+    // Extraction (defined in Extract.cpp): tempFolder and gameFolder end with "/"; done may be
+    // null.
     int Extract(const std::string& tempFolder, const std::string& gameFolder, CFileManager* done,
                 gui::IProgressWindow* progress);
     int CountFilesToExtract() const;

@@ -44,14 +44,18 @@ extern const CRuntimeClass classCMapStringToOb;
 
 #define RUNTIME_CLASS(name) (&name::class##name)
 
-#define DECLARE_SERIAL(name)                                \
-public:                                                     \
-    static const CRuntimeClass class##name;                 \
-    const CRuntimeClass* GetRuntimeClass() const override;  \
+#define DECLARE_SERIAL(name)                               \
+public:                                                    \
+    static const CRuntimeClass class##name;                \
+    const CRuntimeClass* GetRuntimeClass() const override; \
     static std::shared_ptr<CObject> CreateObject();
 
 // `base` is the address of the base class's record.
-#define IMPLEMENT_SERIAL(name, base, schema)                                                    \
-    const CRuntimeClass name::class##name = {#name, schema, base, &name::CreateObject};         \
-    const CRuntimeClass* name::GetRuntimeClass() const { return &name::class##name; }          \
-    std::shared_ptr<CObject> name::CreateObject() { return std::make_shared<name>(); }
+#define IMPLEMENT_SERIAL(name, base, schema)                                            \
+    const CRuntimeClass name::class##name = {#name, schema, base, &name::CreateObject}; \
+    const CRuntimeClass* name::GetRuntimeClass() const {                                \
+        return &name::class##name;                                                      \
+    }                                                                                   \
+    std::shared_ptr<CObject> name::CreateObject() {                                     \
+        return std::make_shared<name>();                                                \
+    }
