@@ -107,26 +107,22 @@ bool CArchive::ReadRaw(void* out, size_t size) {
     return true;
 }
 
-uint8_t CArchive::ReadByte() {
+uint8_t CArchive::ReadByteSlow() {
     uint8_t b[1] = {0};
     ReadRaw(b, 1);
     return b[0];
 }
 
-uint16_t CArchive::ReadWord() {
+uint16_t CArchive::ReadWordSlow() {
     uint8_t b[2] = {0, 0};
     ReadRaw(b, 2);
     return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
-uint32_t CArchive::ReadDword() {
+uint32_t CArchive::ReadDwordSlow() {
     uint8_t b[4] = {0, 0, 0, 0};
     ReadRaw(b, 4);
     return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
-}
-
-CTime CArchive::ReadTime() {
-    return CTime(ReadDword());
 }
 
 std::string CArchive::ReadString() {
@@ -144,9 +140,13 @@ std::string CArchive::ReadString() {
         Fail("string runs past the end of the data");
         return {};
     }
+    if (Available(length)) {
+        std::string text(reinterpret_cast<const char*>(m_pCur), length);
+        m_pCur += length;
+        return text;
+    }
     std::string text(length, '\0');
-    ReadRaw(text.data(), length);
-    if (m_bFailed) return {};
+    if (!ReadRaw(text.data(), length)) return {};
     return text;
 }
 

@@ -58,10 +58,22 @@ public:
     // Load mode: bytes not read yet.
     uint64_t Remaining() const;
 
-    uint8_t ReadByte();
-    uint16_t ReadWord();
-    uint32_t ReadDword();
-    CTime ReadTime();
+    // Values inside the buffered window are taken directly; the rest go through ReadRaw.
+    uint8_t ReadByte() { return Available(1) ? *m_pCur++ : ReadByteSlow(); }
+    uint16_t ReadWord() {
+        if (!Available(2)) return ReadWordSlow();
+        uint16_t v = static_cast<uint16_t>(m_pCur[0] | (m_pCur[1] << 8));
+        m_pCur += 2;
+        return v;
+    }
+    uint32_t ReadDword() {
+        if (!Available(4)) return ReadDwordSlow();
+        uint32_t v = uint32_t{m_pCur[0]} | (uint32_t{m_pCur[1]} << 8) |
+                     (uint32_t{m_pCur[2]} << 16) | (uint32_t{m_pCur[3]} << 24);
+        m_pCur += 4;
+        return v;
+    }
+    CTime ReadTime() { return CTime(ReadDword()); }
     std::string ReadString();
     // A count of elements that take at least `minBytesEach` bytes each.
     uint32_t ReadCount(uint32_t minBytesEach);
@@ -96,6 +108,10 @@ private:
         uint32_t height = 0;                 // 0 while the object's fields are being read
     };
 
+    bool Available(size_t size) const { return static_cast<size_t>(m_pEnd - m_pCur) >= size; }
+    uint8_t ReadByteSlow();
+    uint16_t ReadWordSlow();
+    uint32_t ReadDwordSlow();
     bool ReadRaw(void* out, size_t size);
     bool Refill();
     void WriteRaw(const void* data, size_t size);

@@ -1,0 +1,1 @@
+orvix_add_bench(catalogue_bench SOURCES catalogue_bench.cpp LIBS orvix_formats)
