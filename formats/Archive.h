@@ -27,8 +27,9 @@ public:
     static constexpr size_t kBufferSize = 4096;
     // How deep objects may hold lists of objects that hold lists of objects.
     static constexpr uint32_t kMaxDepth = 32;
-    // Classes and objects numbered in one archive.
-    static constexpr uint32_t kMaxNumbers = 1u << 22;
+    // Classes and objects numbered in one archive: far above any release (a catalogue
+    // holds one object per file), and a bound on the memory one file can claim.
+    static constexpr uint32_t kMaxNumbers = 1u << 20;
     static constexpr size_t kMaxClassName = 63;
 
     // Over an open descriptor (not owned): load mode reads from its position to the end

@@ -22,7 +22,10 @@ void SerializeObList(CArchive& ar, std::vector<std::shared_ptr<T>>& list) {
     }
     // Every record starts with its 2-byte tag.
     uint32_t count = ar.ReadCount(2);
-    list.reserve(list.size() + count);
+    // A count is only a claim until its records are read: lists nested in one another
+    // must not each reserve room for the whole file.
+    constexpr uint32_t kReserveAtMost = 4096;
+    list.reserve(list.size() + (count < kReserveAtMost ? count : kReserveAtMost));
     for (uint32_t i = 0; i < count && !ar.Failed(); ++i) {
         std::shared_ptr<CObject> object = ar.ReadObject();
         if (ar.Failed()) break;

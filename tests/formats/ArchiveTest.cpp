@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "formats/Archive.h"
+#include "formats/ClassRegistry.h"
+#include "formats/FileItem.h"
 #include "formats/ImgListManager.h"
 #include "formats/ImgPakList.h"
 #include "formats/ItemTextList.h"
@@ -31,6 +33,42 @@ std::string Hex(const std::string& bytes, size_t count) {
         out += digits[c & 15];
     }
     return out;
+}
+
+TEST(ClassRegistry, HoldsTheNineClasses) {
+    struct Row {
+        const char* name;
+        const char* base;
+    } rows[] = {
+        {"CFileItem", "CObject"},
+        {"CCompressItem", "CObject"},
+        {"CFileManager", "CObList"},
+        {"CCompressList", "CObList"},
+        {"CItemTextList", "CObject"},
+        {"CItemDialogList", "CItemTextList"},
+        {"CTextListManager", "CMapStringToOb"},
+        {"CImgPakList", "CObject"},
+        {"CImgListManager", "CObList"},
+    };
+    CClassRegistry::AfxClassInit();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CRuntimeClass* cls = CClassRegistry::Find(row.name);
+        ASSERT_NE(cls, nullptr);
+        EXPECT_STREQ(cls->m_lpszClassName, row.name);
+        EXPECT_EQ(cls->m_wSchema, 1);
+        ASSERT_NE(cls->m_pBaseClass, nullptr);
+        EXPECT_STREQ(cls->m_pBaseClass->m_lpszClassName, row.base);
+        std::shared_ptr<CObject> object = cls->CreateObject();
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetRuntimeClass(), cls);
+    }
+    EXPECT_EQ(CClassRegistry::Find("CObject"), nullptr);
+    EXPECT_EQ(CClassRegistry::Find("cfileitem"), nullptr);
+    // A second class may not take a registered name.
+    static const CRuntimeClass impostor = {"CFileItem", 1, &CObject::classCObject, nullptr};
+    EXPECT_FALSE(CClassRegistry::Register(&impostor));
+    EXPECT_EQ(CClassRegistry::Find("CFileItem"), RUNTIME_CLASS(CFileItem));
 }
 
 TEST(ArchiveStrings, LengthPrefixesAtTheirBoundaries) {
