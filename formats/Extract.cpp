@@ -1,0 +1,372 @@
+// Unpacking the needed catalogue's entries from the package files in the temp folder
+// into the game folder.
+//
+// A package file is runs of chunks; a chunk is its compressed length c (DWORD), its
+// decompressed length o (DWORD) and c bytes of zlib stream. A file entry's part points
+// at one run (offset and length in its package file); the parts of a file, in part
+// order, give the whole file.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "formats/FileManager.h"
+#include "formats/MbcsText.h"
+#include "formats/Pauses.h"
+#include "formats/ReplacementFile.h"
+#include "formats/ScopedFd.h"
+#include "formats/ServerPath.h"
+#include "patch/CreateFolderPath.h"
+#include "platform/gui/Messages.h"
+#include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/Trace.h"
+
+namespace {
+
+constexpr size_t kChunkHeader = 8;
+// Deflate cannot expand more than 1032 to 1: a chunk that claims more is damaged, and
+// its claim is refused before anything is allocated for it.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+// Packages are cut into chunks of 100 KiB; this bound only keeps a hostile header from
+// asking for an unreasonable buffer.
+constexpr uint64_t kMaxChunkLength = 256u * 1024 * 1024;
+
+constexpr const char* kWrongFormatText = " Wrong Formatted CompressFile";
+constexpr const char* kUncompressErrorText = " Uncompress Error";
+constexpr const char* kTargetErrorText = " File Uncompress Error\n";
+constexpr const char* kPackageOpenErrorText = " File Write Error\n";
+
+uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Folder and name with letter case folded; the folder's length keeps the two apart.
+std::string PathKey(const std::string& folder, const std::string& name) {
+    std::string key = std::to_string(folder.size()) + ':';
+    key += MbsUpper(folder);
+    key += MbsUpper(name);
+    return key;
+}
+
+// Reads exactly `size` bytes at `offset`, fewer only at the end of the file.
+bool ReadAt(int fd, uint64_t offset, uint8_t* data, size_t size, size_t& got) {
+    got = 0;
+    while (got < size) {
+        ssize_t n = ::pread(fd, data + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A buffer that grows to the largest chunk seen and is reused for the next ones.
+class CChunkBuffer {
+public:
+    uint8_t* Reserve(uint64_t size) {
+        if (size < 1) size = 1;
+        if (size > m_nCapacity) {
+            m_data.reset(new (std::nothrow) uint8_t[size]);
+            m_nCapacity = m_data ? size : 0;
+        }
+        return m_data.get();
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> m_data;
+    uint64_t m_nCapacity = 0;
+};
+
+// One call of Extract: the catalogue's entries indexed once, the current file and the
+// outcome so far.
+class CExtraction {
+public:
+    CExtraction(const CFileManager& catalogue, const std::string& tempFolder,
+                const std::string& gameFolder, CFileManager* done, gui::IProgressWindow* progress)
+        : m_catalogue(catalogue),
+          m_strTemp(tempFolder),
+          m_strGame(gameFolder),
+          m_pDone(done == &catalogue ? nullptr : done),
+          m_pProgress(progress) {}
+
+    int Run();
+
+private:
+    enum class PartResult { Ok, OpenFailed, OutOfRange, ChunkFailed, WriteFailed };
+    enum class FileResult { Next, Stop };
+
+    bool CheckPaths() const;
+    void BuildIndex();
+    const CFileItem* FindPart(const CFileItem& entry, uint16_t partIndex) const;
+    FileResult ExtractFile(const CFileItem& entry);
+    PartResult UnpackPart(const CFileItem& part, CReplacementFile& target);
+    PartResult UnpackRun(const CFileItem& part, int package, CReplacementFile& target);
+    void DeletePackages(const std::set<std::string>& names) const;
+    void RecordDone(const CFileItem& entry);
+    void PostProgress() const;
+
+    const CFileManager& m_catalogue;
+    const std::string& m_strTemp;
+    const std::string& m_strGame;
+    CFileManager* m_pDone;
+    gui::IProgressWindow* m_pProgress;
+
+    uint32_t m_nTotal = 0;
+    uint32_t m_nBegun = 0;
+    bool m_bFailed = false;
+    std::string m_strWriteError;
+
+    std::unordered_map<std::string, const CFileItem*> m_parts;  // key + part index: first entry
+    std::unordered_map<std::string, std::vector<const CFileItem*>> m_files;  // key: all entries
+    std::unordered_set<std::string> m_doneKeys;  // keys that the done catalogue may hold
+
+    CChunkBuffer m_source;
+    CChunkBuffer m_target;
+};
+
+// Every path from the catalogue must stay in its folder before anything is touched.
+bool CExtraction::CheckPaths() const {
+    for (const auto& entry : m_catalogue.Items()) {
+        std::string path = entry->GetPath();
+        if (!IsSafeServerPath(path)) {
+            gui::AfxMessageBox(RefusedPathMessage(path));
+            return false;
+        }
+        if (!entry->m_bDirectory && !IsSafeServerPath(entry->m_strPackage)) {
+            gui::AfxMessageBox(RefusedPathMessage(entry->m_strPackage));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CExtraction::BuildIndex() {
+    for (const auto& entry : m_catalogue.Items()) {
+        std::string key = PathKey(entry->m_strFolder, entry->m_strName);
+        m_parts.emplace(key + '#' + std::to_string(entry->m_wPartIndex), entry.get());
+        m_files[key].push_back(entry.get());
+    }
+    if (m_pDone) {
+        for (const auto& entry : m_pDone->Items())
+            m_doneKeys.insert(PathKey(entry->m_strFolder, entry->m_strName));
+    }
+}
+
+// The first entry of the same folder and name (letter case ignored) with this part
+// index, as FindPart gives it, without a scan per part.
+const CFileItem* CExtraction::FindPart(const CFileItem& entry, uint16_t partIndex) const {
+    auto it =
+        m_parts.find(PathKey(entry.m_strFolder, entry.m_strName) + '#' + std::to_string(partIndex));
+    return it == m_parts.end() ? nullptr : it->second;
+}
+
+void CExtraction::PostProgress() const {
+    if (m_pProgress)
+        gui::PostMessage(m_pProgress->Handle(), gui::WM_UPDATE_PROGRESS, m_nBegun, m_nTotal);
+}
+
+void CExtraction::DeletePackages(const std::set<std::string>& names) const {
+    for (const std::string& name : names) os::DeleteFile(m_strTemp + name);
+}
+
+int CExtraction::Run() {
+    if (!CheckPaths()) return 0;
+    BuildIndex();
+    m_nTotal = static_cast<uint32_t>(m_catalogue.CountFilesToExtract());
+
+    for (const auto& item : m_catalogue.Items()) {
+        const CFileItem& entry = *item;
+        if (entry.m_bDirectory) {
+            // One level; a folder that exists already or cannot be made is passed over.
+            os::CreateDirectory(m_strGame + entry.GetPath());
+            continue;
+        }
+        if (entry.m_wPartIndex != 0) continue;  // unpacked with the file's part 0
+        if (ExtractFile(entry) == FileResult::Stop) {
+            m_bFailed = true;
+            break;
+        }
+    }
+    return m_bFailed ? 0 : 1;
+}
+
+CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
+    CreateFolderPath(os::FsPath(m_strGame + entry.m_strFolder));
+    std::string targetPath = os::FsPath(m_strGame + entry.GetPath());
+    CReplacementFile target;
+    std::string error;
+    if (!target.Create(targetPath, error)) {
+        gui::AfxMessageBox(entry.m_strName + kTargetErrorText + error);
+        return FileResult::Stop;
+    }
+    ++m_nBegun;
+    os::OutputDebugString("new File\n");
+
+    // Packages in which a part failed: deleted from the temp folder, so that the next
+    // job fetches them again instead of finding them complete.
+    std::set<std::string> damaged;
+    const CFileItem* part = &entry;
+    for (;;) {
+        PartResult result = UnpackPart(*part, target);
+        if (result == PartResult::WriteFailed) {
+            gui::AfxMessageBox(entry.m_strName + kTargetErrorText + m_strWriteError);
+            return FileResult::Stop;
+        }
+        if (result != PartResult::Ok) damaged.insert(part->m_strPackage);
+        if (result == PartResult::OpenFailed || result == PartResult::OutOfRange) break;
+        if (!part->m_wMoreParts) break;
+        const CFileItem* next = FindPart(entry, static_cast<uint16_t>(part->m_wPartIndex + 1));
+        if (!next) {
+            // The file cannot be complete: it is not installed.
+            gui::AfxMessageBox(part->m_strPackage + kWrongFormatText);
+            m_bFailed = true;
+            DeletePackages(damaged);
+            return FileResult::Next;
+        }
+        os::Sleep(GetExtractPause());
+        part = next;
+    }
+
+    if (target.Size() != part->m_dwFileSize) {
+        gui::AfxMessageBox(part->m_strPackage + kWrongFormatText);
+        damaged.insert(part->m_strPackage);
+        DeletePackages(damaged);
+        return FileResult::Stop;
+    }
+    if (!damaged.empty()) {
+        // The size matches (an empty file, say) but a part could not be read: the
+        // bytes are not trusted, so the installed file stays; the extraction goes on.
+        m_bFailed = true;
+        DeletePackages(damaged);
+        return FileResult::Next;
+    }
+    if (!target.Commit(error)) {
+        gui::AfxMessageBox(entry.m_strName + kTargetErrorText + error);
+        return FileResult::Stop;
+    }
+    // As the desktop platform's status call, a failure here is not reported.
+    os::SetStatus(os::FsPath(m_strGame + part->GetPath()), part->m_status.ToOs());
+    RecordDone(entry);
+    return FileResult::Next;
+}
+
+CExtraction::PartResult CExtraction::UnpackPart(const CFileItem& part, CReplacementFile& target) {
+    std::string packagePath = os::FsPath(m_strTemp + part.m_strPackage);
+    CScopedFd package(::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    int openError = 0;
+    if (!package.IsOpen() || fstat(package.Get(), &st) != 0)
+        openError = errno;
+    else if (!S_ISREG(st.st_mode))
+        openError = EISDIR;
+    if (openError) {
+        gui::AfxMessageBox(part.m_strName + kPackageOpenErrorText + packagePath + ": " +
+                           std::strerror(openError));
+        return PartResult::OpenFailed;
+    }
+
+    uint64_t length = static_cast<uint64_t>(st.st_size);
+    uint64_t offset = part.m_dwPartOffset;
+    if (offset > length || offset + part.m_dwPartLength > length) {
+        gui::AfxMessageBox(part.m_strPackage + kWrongFormatText);
+        return PartResult::OutOfRange;
+    }
+    PartResult result = UnpackRun(part, package.Get(), target);
+    if (result == PartResult::ChunkFailed)
+        gui::AfxMessageBox(part.m_strPackage + kUncompressErrorText);
+    return result;
+}
+
+// The chunks of one run, in order, appended to the target. Any chunk that is not a
+// complete zlib stream of exactly its stated length, lies outside the run, or would
+// make the file longer than its recorded size, is a damaged chunk.
+CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int package,
+                                               CReplacementFile& target) {
+    uint64_t offset = part.m_dwPartOffset;
+    // Signed, as the format's run length: 0x80000000 and more unpacks nothing.
+    int64_t remaining = static_cast<int32_t>(part.m_dwPartLength);
+    while (remaining > 0) {
+        uint8_t header[kChunkHeader];
+        size_t got = 0;
+        if (remaining < static_cast<int64_t>(kChunkHeader) ||
+            !ReadAt(package, offset, header, sizeof header, got) || got != sizeof header)
+            return PartResult::ChunkFailed;
+        uint64_t stored = Le32(header);
+        uint64_t original = Le32(header + 4);
+        if (static_cast<int64_t>(kChunkHeader + stored) > remaining) return PartResult::ChunkFailed;
+        if (stored == 0 && original != 0) return PartResult::ChunkFailed;
+        if (original > stored * kMaxDeflateRatio || original > kMaxChunkLength)
+            return PartResult::ChunkFailed;
+        if (target.Size() + original > part.m_dwFileSize) return PartResult::ChunkFailed;
+
+        if (stored > 0) {
+            uint8_t* source = m_source.Reserve(stored);
+            uint8_t* output = m_target.Reserve(original);
+            if (!source || !output) return PartResult::ChunkFailed;
+            if (!ReadAt(package, offset + kChunkHeader, source, stored, got) || got != stored)
+                return PartResult::ChunkFailed;
+            uLongf size = original;
+            // A stream that asks for a preset dictionary (Z_NEED_DICT) is as damaged as
+            // one that does not decode.
+            if (::uncompress(output, &size, source, stored) != Z_OK || size != original)
+                return PartResult::ChunkFailed;
+            if (!target.Write(output, size, m_strWriteError)) return PartResult::WriteFailed;
+        }
+
+        offset += kChunkHeader + stored;
+        remaining -= static_cast<int64_t>(kChunkHeader + stored);
+        os::TraceF("%d %d\n", static_cast<int>(offset), static_cast<int>(remaining));
+        PostProgress();
+        os::Sleep(GetExtractPause());
+    }
+    return PartResult::Ok;
+}
+
+// The done catalogue keeps, for every installed file, the entries of its parts.
+void CExtraction::RecordDone(const CFileItem& entry) {
+    if (!m_pDone) return;
+    std::string key = PathKey(entry.m_strFolder, entry.m_strName);
+    if (m_doneKeys.count(key)) {
+        std::vector<std::shared_ptr<CFileItem>> kept;
+        for (const auto& item : m_pDone->Items()) {
+            if (!(MbsEqualNoCase(item->m_strFolder, entry.m_strFolder) &&
+                  MbsEqualNoCase(item->m_strName, entry.m_strName)))
+                kept.push_back(item);
+        }
+        m_pDone->RemoveAllItems();
+        for (auto& item : kept) m_pDone->AddTail(std::move(item));
+    }
+    for (const CFileItem* item : m_files[key]) m_pDone->AddTail(std::make_shared<CFileItem>(*item));
+    m_doneKeys.insert(key);
+}
+
+}  // namespace
+
+int CFileManager::Extract(const std::string& tempFolder, const std::string& gameFolder,
+                          CFileManager* done, gui::IProgressWindow* progress) {
+    CExtraction extraction(*this, tempFolder, gameFolder, done, progress);
+    return extraction.Run();
+}
+
+int CFileManager::CountFilesToExtract() const {
+    int count = 0;
+    for (const auto& item : Items())
+        if (item->m_bDirectory == 0 && item->m_wPartIndex == 0) ++count;
+    return count;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// MD5 (RFC 1321) and the digest text the patch engine compares with the publisher's
+// lists: 32 lowercase hexadecimal digits, or "" when a file cannot be read.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class CMD5 {
+public:
+    CMD5();
+    virtual ~CMD5();
+
+    void Update(const void* data, size_t count);
+    // Pads, appends the bit count and returns the digest text. The context is spent
+    // afterwards; construct a new one for the next digest.
+    std::string Final();
+
+private:
+    void Transform(const uint8_t* block);
+
+    uint32_t m_state[4];
+    uint32_t m_count[2];   // bits hashed so far, low half first
+    uint8_t m_buffer[64];  // the bytes of an incomplete block
+};
+
+// The digest text of the file's bytes; "" when it cannot be opened (a folder cannot)
+// or a read fails.
+std::string GetFileMD5(const std::string& path);

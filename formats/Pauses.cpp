@@ -1,0 +1,23 @@
+#include "formats/Pauses.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<uint32_t> g_nComparePause{100};
+std::atomic<uint32_t> g_nExtractPause{1};
+
+}  // namespace
+
+void SetComparePause(uint32_t milliseconds) {
+    g_nComparePause = milliseconds;
+}
+uint32_t GetComparePause() {
+    return g_nComparePause;
+}
+void SetExtractPause(uint32_t milliseconds) {
+    g_nExtractPause = milliseconds;
+}
+uint32_t GetExtractPause() {
+    return g_nExtractPause;
+}

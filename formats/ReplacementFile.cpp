@@ -1,0 +1,151 @@
+#include "formats/ReplacementFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string Describe(const std::string& path, int error) {
+    return path + ": " + std::strerror(error);
+}
+
+// Errors that mean "this file system has no unnamed temporary files", not "this
+// folder cannot take a file".
+bool NoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+std::atomic<uint32_t> g_nTempCounter{0};
+
+}  // namespace
+
+CReplacementFile::~CReplacementFile() {
+    Abandon();
+}
+
+std::string CReplacementFile::UniqueName() const {
+    size_t slash = m_strTarget.rfind('/');
+    std::string base = slash == std::string::npos ? m_strTarget : m_strTarget.substr(slash + 1);
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%ld.%u.part", static_cast<long>(getpid()),
+                  g_nTempCounter.fetch_add(1));
+    return m_strFolder + "." + base + suffix;
+}
+
+bool CReplacementFile::Create(const std::string& target, std::string& error) {
+    Abandon();
+    m_strTarget = target;
+    size_t slash = target.rfind('/');
+    m_strFolder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    m_nSize = 0;
+
+    // The unnamed form needs /proc to give the file its name at the end.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        std::string folder = m_strFolder.empty() ? "." : m_strFolder;
+        m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_bUnnamed = true;
+            return true;
+        }
+        if (!NoUnnamedFiles(errno)) {
+            error = Describe(target, errno);
+            return false;
+        }
+    }
+    return CreateNamed(error);
+}
+
+bool CReplacementFile::CreateNamed(std::string& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = UniqueName();
+        m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_bUnnamed = false;
+            m_strTempName = name;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    error = Describe(m_strTarget, errno);
+    return false;
+}
+
+bool CReplacementFile::Write(const void* data, size_t size, std::string& error) {
+    const char* p = static_cast<const char*>(data);
+    while (size) {
+        ssize_t n = ::write(m_fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = Describe(m_strTarget, errno);
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+        m_nSize += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool CReplacementFile::Commit(std::string& error) {
+    if (m_fd < 0) {
+        error = Describe(m_strTarget, EBADF);
+        return false;
+    }
+    if (m_bUnnamed) {
+        // Give the file a hidden name beside the target first: a link cannot replace
+        // an existing file, a rename can.
+        char fdPath[64];
+        std::snprintf(fdPath, sizeof fdPath, "/proc/self/fd/%d", m_fd);
+        std::string name;
+        int linkError = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            name = UniqueName();
+            if (::linkat(AT_FDCWD, fdPath, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                linkError = 0;
+                break;
+            }
+            linkError = errno;
+            if (linkError != EEXIST) break;
+        }
+        if (linkError) {
+            error = Describe(m_strTarget, linkError);
+            Abandon();
+            return false;
+        }
+        m_strTempName = name;
+        m_bUnnamed = false;
+    }
+    int closeResult = ::close(m_fd);
+    int closeError = errno;
+    m_fd = -1;
+    if (closeResult != 0) {
+        error = Describe(m_strTarget, closeError);
+        Abandon();
+        return false;
+    }
+    if (::rename(m_strTempName.c_str(), m_strTarget.c_str()) != 0) {
+        error = Describe(m_strTarget, errno);
+        Abandon();
+        return false;
+    }
+    m_strTempName.clear();
+    return true;
+}
+
+void CReplacementFile::Abandon() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_strTempName.empty()) {
+        ::unlink(m_strTempName.c_str());
+        m_strTempName.clear();
+    }
+    m_bUnnamed = false;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A file rebuilt beside the one it replaces: the bytes go to a temporary file in the
+// target's folder, and only Commit renames it over the target. Until then the
+// installed file stays as it was, and a process killed meanwhile leaves it so.
+//
+// Where the file system allows, the temporary file has no name until Commit (a killed
+// process leaves nothing behind); elsewhere it is a hidden name beside the target,
+// removed when the file is abandoned.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class CReplacementFile {
+public:
+    CReplacementFile() = default;
+    ~CReplacementFile();
+    CReplacementFile(const CReplacementFile&) = delete;
+    CReplacementFile& operator=(const CReplacementFile&) = delete;
+
+    // `target` is a local path (already through os::FsPath). On failure `error`
+    // describes the cause.
+    bool Create(const std::string& target, std::string& error);
+    bool Write(const void* data, size_t size, std::string& error);
+    uint64_t Size() const { return m_nSize; }
+    // Puts the new file in place of the target (new files get the mode 0666 less the
+    // umask, as any new file).
+    bool Commit(std::string& error);
+    // Drops the new bytes; the target is untouched.
+    void Abandon();
+
+private:
+    bool CreateNamed(std::string& error);
+    std::string UniqueName() const;
+
+    std::string m_strTarget;
+    std::string m_strFolder;
+    std::string m_strTempName;  // the named form only, until Commit
+    int m_fd = -1;
+    bool m_bUnnamed = false;
+    uint64_t m_nSize = 0;
+};
