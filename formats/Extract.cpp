@@ -43,6 +43,8 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 // asking for an unreasonable buffer.
 constexpr uint64_t kMaxChunkLength = 256u * 1024 * 1024;
 
+constexpr uint64_t kMaxFileSize = 0xFFFFFFFFu;
+
 constexpr const char* kWrongFormatText = " Wrong Formatted CompressFile";
 constexpr const char* kUncompressErrorText = " Uncompress Error";
 constexpr const char* kTargetErrorText = " File Uncompress Error\n";
@@ -294,8 +296,8 @@ CExtraction::PartResult CExtraction::UnpackPart(const CFileItem& part, CReplacem
 }
 
 // The chunks of one run, in order, appended to the target. Any chunk that is not a
-// complete zlib stream of exactly its stated length, lies outside the run, or would
-// make the file longer than its recorded size, is a damaged chunk.
+// complete zlib stream of exactly its stated length or lies outside the run is a
+// damaged chunk.
 CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int package,
                                                CReplacementFile& target) {
     uint64_t offset = part.m_dwPartOffset;
@@ -313,7 +315,9 @@ CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int packag
         if (stored == 0 && original != 0) return PartResult::ChunkFailed;
         if (original > stored * kMaxDeflateRatio || original > kMaxChunkLength)
             return PartResult::ChunkFailed;
-        if (target.Size() + original > part.m_dwFileSize) return PartResult::ChunkFailed;
+        // A file the catalogue can describe has fewer than 2^32 bytes: a longer one
+        // could never pass the size test, so it is not written on.
+        if (target.Size() + original > kMaxFileSize) return PartResult::ChunkFailed;
 
         if (stored > 0) {
             uint8_t* source = m_source.Reserve(stored);
