@@ -17,12 +17,19 @@ namespace {
 
 constexpr int kEntries = 100000;
 
+char g_szBenchDir[] = "/tmp/orvix-bench-XXXXXX";
+
+void RemoveBenchFiles() {
+    std::remove((std::string(g_szBenchDir) + "/Compress.fix").c_str());
+    std::remove(g_szBenchDir);
+}
+
 // A release-like catalogue: 40 packages, files spread over 200 folders.
 const std::string& CataloguePath() {
     static const std::string path = [] {
-        char dir[] = "/tmp/orvix-bench-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        std::string file = std::string(dir) + "/Compress.fix";
+        if (!mkdtemp(g_szBenchDir)) std::abort();
+        std::atexit(RemoveBenchFiles);
+        std::string file = std::string(g_szBenchDir) + "/Compress.fix";
         CFileManager catalogue;
         catalogue.m_time = CTime(1187654400);
         for (int p = 0; p < 40; ++p) {
@@ -46,11 +53,6 @@ const std::string& CataloguePath() {
             catalogue.AddTail(item);
         }
         if (!catalogue.Save(file)) std::abort();
-        std::atexit([] {
-            std::string p = CataloguePath();
-            std::remove(p.c_str());
-            std::remove(p.substr(0, p.rfind('/')).c_str());
-        });
         return file;
     }();
     return path;
