@@ -1,0 +1,431 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/FileManager.h"
+#include "formats/MD5.h"
+#include "formats/Pauses.h"
+#include "formats/VersionList.h"
+#include "platform/gui/RecordingBackend.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/Trace.h"
+#include "tests/formats/PackageFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using gui::RecordedEvent;
+using testing_support::CTempDir;
+using testing_support::FileEntry;
+using testing_support::FolderEntry;
+using testing_support::PackageEntry;
+using testing_support::WriteText;
+
+std::string Md5Of(const std::string& bytes) {
+    CMD5 md5;
+    md5.Update(bytes.data(), bytes.size());
+    return md5.Final();
+}
+
+class CompareTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_nPause = GetComparePause();
+        SetComparePause(0);
+        m_previousSink = os::SetTraceSink([this](const std::string& t) { m_traces.push_back(t); });
+        MakeFolders(m_game);
+    }
+    void TearDown() override {
+        SetComparePause(m_nPause);
+        os::SetTraceSink(m_previousSink);
+    }
+
+    static void MakeFolders(const std::string& game) {
+        mkdir(game.c_str(), 0755);
+        mkdir((game + "fix").c_str(), 0755);
+        mkdir((game + "_Temp").c_str(), 0755);
+        mkdir((game + "data").c_str(), 0755);
+    }
+
+    // A server entry; the installed file is written when `installed` is given.
+    CFileItem& Entry(const std::string& folder, const std::string& name,
+                     const std::string* installed = nullptr, const std::string& package = "") {
+        if (installed) WriteText(os::FsPath(m_game + folder + name), *installed);
+        m_server.AddTail(FileEntry(folder, name, package, {0, 0}, 0));
+        return *m_server.Items().back();
+    }
+    void List(const std::string& text) { WriteText(m_game + "fix/VersionCheck.vck", text); }
+
+    int Run(bool leaveAttributes = false) {
+        return m_needed.Compare(m_game, &m_server, &m_progress, m_game + "fix/VersionCheck.vck",
+                                leaveAttributes);
+    }
+
+    std::vector<std::string> NeededPaths() const {
+        std::vector<std::string> out;
+        for (const auto& e : m_needed.Items())
+            out.push_back(e->GetPath() + "#" + std::to_string(e->m_wPartIndex));
+        return out;
+    }
+    std::vector<std::string> FetchList() const {
+        std::vector<std::string> out;
+        for (const auto& p : m_needed.m_compressList.Items()) out.push_back(p->m_strName);
+        return out;
+    }
+    std::vector<unsigned> Posted() const {
+        std::vector<unsigned> out;
+        for (const RecordedEvent& e : m_rec.Events()) {
+            if (e.kind != RecordedEvent::Kind::Post) continue;
+            EXPECT_EQ(e.msg, gui::WM_UPDATE_PROGRESS);
+            EXPECT_EQ(e.wnd, m_progress.Handle());
+            EXPECT_EQ(e.lParam, 320);
+            out.push_back(static_cast<unsigned>(e.wParam));
+        }
+        return out;
+    }
+    // Status texts, posts and boxes in the order they happened.
+    std::vector<std::string> Sequence() const {
+        std::vector<std::string> out;
+        for (const RecordedEvent& e : m_rec.Events()) {
+            if (e.kind == RecordedEvent::Kind::Status) out.push_back("status " + e.text);
+            if (e.kind == RecordedEvent::Kind::Post)
+                out.push_back("post " + std::to_string(e.wParam) + "/" + std::to_string(e.lParam));
+            if (e.kind == RecordedEvent::Kind::Box) out.push_back("box " + e.text);
+        }
+        return out;
+    }
+
+    CTempDir m_dir;
+    std::string m_game = m_dir.Path() + "game/";
+    gui::CRecordingBackend m_rec;
+    gui::CRecordingProgressWindow m_progress{m_rec};
+    CFileManager m_server;
+    CFileManager m_needed;
+    std::vector<std::string> m_traces;
+    os::TraceSink m_previousSink;
+    uint32_t m_nPause = 0;
+};
+
+TEST_F(CompareTest, CurrentFilesLeaveNothingToFetch) {
+    const std::string a = "alpha", b = "beta", c = "gamma";
+    Entry("", "a.dat", &a, "p1.fix");
+    Entry("data\\", "b.dat", &b, "p1.fix");
+    Entry("data\\", "c.dat", &c, "p2.fix");
+    List("\\a.dat\n" + Md5Of(a) + "\n\\data\\b.dat\n" + Md5Of(b) + "\n\\data\\c.dat\n" + Md5Of(c) +
+         "\n");
+
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(m_needed.IsEmpty());
+    EXPECT_TRUE(m_needed.m_compressList.IsEmpty());
+    const std::vector<std::string> expected = {"status Version Checking",
+                                               "status Checking a.dat",
+                                               "post 0/320",
+                                               "status Checking b.dat",
+                                               "post 1/320",
+                                               "status Checking c.dat",
+                                               "post 2/320"};
+    EXPECT_EQ(Sequence(), expected);
+}
+
+TEST_F(CompareTest, ListedDigestDecidesAndOnlyExactly) {
+    const std::string x = "content";
+    Entry("", "listed.dat", &x);
+    Entry("", "unlisted.dat", &x);
+    Entry("", "capital.dat", &x);
+    Entry("", "wrong.dat", &x);
+    Entry("", "missing.dat");
+    Entry("", "gone.dat");
+    Entry("", "noslash.dat", &x);
+    Entry("data\\", "Case.dat", &x);
+    Entry("", "first.dat", &x);
+    Entry("", "nodigest.dat", &x);
+    std::string upper = Md5Of(x);
+    for (char& ch : upper) ch = static_cast<char>(toupper(ch));
+    List("\\listed.dat\r\n" + Md5Of(x) + "\r\n" +        // carriage returns are not part of lines
+         "\\capital.dat\n" + upper + "\n" +              // capitals differ
+         "\\wrong.dat\n" + Md5Of("other") + "\n" +       //
+         "\\gone.dat\n" + Md5Of(x) + "\n" +              // listed but missing
+         "noslash.dat\n" + Md5Of("other") + "\n" +       // never matches, does not hang
+         "\\data\\case.dat\n" + Md5Of("other") + "\n" +  // letter case counts
+         "\\first.dat\n" + Md5Of(x) + "\n" +             // the first pair of a path wins
+         "\\first.dat\n" + Md5Of("other") + "\n" +       //
+         "\\nodigest.dat\n");                            // no digest line at the end
+
+    EXPECT_EQ(Run(), 1);
+    const std::vector<std::string> expected = {"capital.dat#0", "wrong.dat#0", "missing.dat#0",
+                                               "gone.dat#0", "nodigest.dat#0"};
+    EXPECT_EQ(NeededPaths(), expected);
+    EXPECT_EQ(m_traces, std::vector<std::string>({"open fail file = " + m_game + "missing.dat\n",
+                                                  "open fail file = " + m_game + "gone.dat\n"}));
+}
+
+TEST_F(CompareTest, EmptyLineEndsTheList) {
+    const std::string x = "content";
+    Entry("", "after.dat", &x);
+    List("\\other.dat\nd\n\n\\after.dat\n" + Md5Of("other") + "\n");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(m_needed.IsEmpty());
+}
+
+TEST_F(CompareTest, ListThatCannotBeReadNamesNoFile) {
+    const std::string x = "content";
+    Entry("", "present.dat", &x);
+    Entry("", "absent.dat");
+    EXPECT_EQ(Run(), 1);  // no list written
+    EXPECT_EQ(NeededPaths(), std::vector<std::string>({"absent.dat#0"}));
+}
+
+TEST_F(CompareTest, PackagesOnceUnlessCompleteInTheTempFolder) {
+    m_server.m_compressList.AddTail(PackageEntry("pk", "done.fix", 5));
+    m_server.m_compressList.AddTail(PackageEntry("pk", "short.fix", 5));
+    m_server.m_compressList.AddTail(PackageEntry("pk", "fresh.fix", 5));
+    WriteText(m_game + "_Temp/done.fix", "12345");
+    WriteText(m_game + "_Temp/short.fix", "123");
+    mkdir((m_game + "_Temp/folder.fix").c_str(), 0755);
+    m_server.m_compressList.AddTail(PackageEntry("pk", "folder.fix", 4096));
+    const std::string x = "content";
+    Entry("", "a.dat", nullptr, "fresh.fix");
+    Entry("", "b.dat", nullptr, "done.fix");
+    Entry("", "c.dat", nullptr, "fresh.fix");  // second needed file of one package
+    Entry("", "d.dat", nullptr, "short.fix");
+    Entry("", "e.dat", &x, "other.fix");  // current: its package is not wanted
+    Entry("", "f.dat", nullptr, "unknown.fix");
+    Entry("", "g.dat", nullptr, "");
+    Entry("", "h.dat", nullptr, "folder.fix");  // a folder is no complete package
+    List("\\e.dat\n" + Md5Of(x) + "\n");
+
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(m_needed.GetCount(), 7u);
+    // The unknown package gets an empty entry: fetching it fails later.
+    EXPECT_EQ(FetchList(), std::vector<std::string>({"fresh.fix", "short.fix", "", "folder.fix"}));
+    const CCompressItem& copied = *m_needed.m_compressList.Items()[0];
+    EXPECT_EQ(copied.m_strFolder, "pk");
+    EXPECT_EQ(copied.m_status.m_size, 5u);
+    EXPECT_NE(&copied, m_server.m_compressList.Items()[2].get());
+}
+
+TEST_F(CompareTest, NeededEntriesAreFullCopies) {
+    CFileItem& e = Entry("data\\", "x.dat", nullptr, "p.fix");
+    e.m_time = CTime(11);
+    e.m_wMoreParts = 1;
+    e.m_dwStoredSize = 12;
+    e.m_dwFileSize = 13;
+    e.m_dwPartLength = 14;
+    e.m_dwPartOffset = 15;
+    e.m_strServerFolder = "srv";
+    e.m_status.m_mtime = CTime(16);
+    e.m_status.m_attribute = 0x21;
+    e.m_dwReserved3 = 17;
+    EXPECT_EQ(Run(), 1);
+    ASSERT_EQ(m_needed.GetCount(), 1u);
+    const CFileItem& c = *m_needed.Items()[0];
+    EXPECT_NE(&c, &e);
+    EXPECT_EQ(c.m_time, CTime(11));
+    EXPECT_EQ(c.m_wMoreParts, 1);
+    EXPECT_EQ(c.m_dwStoredSize, 12u);
+    EXPECT_EQ(c.m_dwFileSize, 13u);
+    EXPECT_EQ(c.m_dwPartLength, 14u);
+    EXPECT_EQ(c.m_dwPartOffset, 15u);
+    EXPECT_EQ(c.m_strServerFolder, "srv");
+    EXPECT_EQ(c.m_status.m_mtime, CTime(16));
+    EXPECT_EQ(c.m_status.m_attribute, 0x21);
+    EXPECT_EQ(c.m_dwReserved3, 17u);
+}
+
+TEST_F(CompareTest, RepeatedPathIsExaminedAgainOnlyAfterANeededOne) {
+    const std::string x = "content";
+    struct Row {
+        const char* name;
+        std::string listedDigest;
+        std::vector<std::string> needed;
+        std::vector<unsigned> posted;
+    };
+    const Row rows[] = {
+        {"first current", Md5Of(x), {}, {0, 1, 1}},
+        {"first needed", Md5Of("other"), {"a.dat#0", "a.dat#1"}, {0, 1, 2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_server.RemoveAllItems();
+        m_needed.RemoveAllItems();
+        m_rec.Clear();
+        Entry("", "a.dat", &x).m_wMoreParts = 1;
+        Entry("", "a.dat").m_wPartIndex = 1;
+        Entry("", "b.dat", &x);
+        List("\\a.dat\n" + row.listedDigest + "\n\\b.dat\n" + Md5Of(x) + "\n");
+        EXPECT_EQ(Run(), 1);
+        EXPECT_EQ(NeededPaths(), row.needed);
+        EXPECT_EQ(Posted(), row.posted);
+    }
+}
+
+TEST_F(CompareTest, PathWithoutADotIsNeverNeededUnlessTheGameFolderHasOne) {
+    m_server.AddTail(FolderEntry("", "data"));
+    Entry("", "README");
+    Entry("data\\", "noext");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(m_needed.IsEmpty());
+    EXPECT_EQ(Posted(), std::vector<unsigned>({0, 0, 0}));
+
+    m_game = m_dir.Path() + "game.d/";
+    MakeFolders(m_game);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(NeededPaths(), std::vector<std::string>({"data#0", "README#0", "data\\noext#0"}));
+}
+
+TEST_F(CompareTest, ProgressStopsAtItsTotal) {
+    for (int i = 0; i < 330; ++i) Entry("", "f" + std::to_string(i) + ".dat");
+    EXPECT_EQ(Run(), 1);
+    std::vector<unsigned> posted = Posted();
+    ASSERT_EQ(posted.size(), 330u);
+    for (unsigned i = 0; i < posted.size(); ++i) ASSERT_EQ(posted[i], std::min(i, 320u)) << i;
+}
+
+TEST_F(CompareTest, ReadOnlyNeededFileBecomesWritableUnlessAttributesAreLeft) {
+    const std::string x = "content";
+    Entry("", "needed.dat", &x);
+    Entry("", "current.dat", &x);
+    List("\\needed.dat\n" + Md5Of("new") + "\n\\current.dat\n" + Md5Of(x) + "\n");
+    for (const char* name : {"needed.dat", "current.dat"})
+        ASSERT_TRUE(os::SetFileAttributes(m_game + name, os::FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_EQ(Run(/*leaveAttributes=*/true), 1);
+    EXPECT_EQ(NeededPaths(), std::vector<std::string>({"needed.dat#0"}));
+    EXPECT_EQ(os::GetFileAttributes(m_game + "needed.dat"), os::FILE_ATTRIBUTE_READONLY);
+
+    m_needed.RemoveAllItems();
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(NeededPaths(), std::vector<std::string>({"needed.dat#0"}));
+    EXPECT_EQ(os::GetFileAttributes(m_game + "needed.dat"), os::FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(os::GetFileAttributes(m_game + "current.dat"), os::FILE_ATTRIBUTE_READONLY);
+}
+
+// Sets or clears the immutable flag, under which not even the owner can change the
+// file's mode; false where the file system or the rights do not allow it.
+bool SetImmutable(const std::string& path, bool on) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+}
+
+TEST_F(CompareTest, ReadOnlyAttributeThatCannotBeClearedAbandonsTheComparison) {
+    const std::string x = "content";
+    Entry("", "first.dat");
+    Entry("", "locked.dat", &x);
+    Entry("", "later.dat");
+    List("\\locked.dat\n" + Md5Of("new") + "\n");
+    const std::string locked = m_game + "locked.dat";
+    ASSERT_TRUE(os::SetFileAttributes(locked, os::FILE_ATTRIBUTE_READONLY));
+    if (!SetImmutable(locked, true)) GTEST_SKIP() << "no immutable files here";
+    int result = Run();
+    SetImmutable(locked, false);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(NeededPaths(), std::vector<std::string>({"first.dat#0"}));
+}
+
+TEST_F(CompareTest, RefusedPathAbandonsBeforeTouchingTheFile) {
+    // A read-only file outside the game folder would be made writable otherwise.
+    WriteText(m_dir / "outside.dat", "x");
+    ASSERT_TRUE(os::SetFileAttributes(m_dir / "outside.dat", os::FILE_ATTRIBUTE_READONLY));
+    struct Row {
+        std::string folder, name, package, shown;
+    };
+    const Row rows[] = {
+        {"..\\", "outside.dat", "", "..\\outside.dat"},
+        {"data/../../", "outside.dat", "", "data/../../outside.dat"},
+        {"", "../outside.dat", "", "../outside.dat"},
+        {"\\tmp\\", "x.dat", "", "\\tmp\\x.dat"},
+        {"/tmp/", "x.dat", "", "/tmp/x.dat"},
+        {"C:\\", "x.dat", "", "C:\\x.dat"},
+        {"", std::string("x.dat\0.exe", 10), "", "x.dat\\x00.exe"},
+        {"", "x.dat", "..\\..\\outside.dat", "..\\..\\outside.dat"},
+        {"", "x.dat", "/etc/passwd", "/etc/passwd"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        m_server.RemoveAllItems();
+        m_needed.RemoveAllItems();
+        m_rec.Clear();
+        Entry("", "before.dat");
+        Entry(row.folder, row.name, nullptr, row.package);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>({"Refused File Path\n" + row.shown}));
+        EXPECT_EQ(NeededPaths(), std::vector<std::string>({"before.dat#0"}));
+        EXPECT_EQ(os::GetFileAttributes(m_dir / "outside.dat"), os::FILE_ATTRIBUTE_READONLY);
+    }
+}
+
+TEST_F(CompareTest, NoServerCatalogueIsAbandonedAtOnce) {
+    EXPECT_EQ(m_needed.Compare(m_game, nullptr, &m_progress, m_game + "fix/VersionCheck.vck"), 0);
+    EXPECT_TRUE(m_rec.Events().empty());
+}
+
+TEST_F(CompareTest, ListTooLargeToHoldIsAnError) {
+    std::string text;
+    for (size_t i = 0; i <= CVersionList::kMaxPairs; ++i) text += "a\nb\n";
+    List(text);
+    Entry("", "a.dat");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>(
+                                 {"Cannot Read Version List\n" + m_game + "fix/VersionCheck.vck"}));
+}
+
+// The list is read once, not once per entry: with few file handles left, every
+// listed file is still judged by its digest.
+TEST_F(CompareTest, ManyEntriesNeedNoMoreFileHandlesThanOne) {
+    const std::string x = "content";
+    std::string list;
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "f" + std::to_string(i) + ".dat";
+        Entry("", name, &x);
+        list += "\\" + name + "\n" + Md5Of(i % 2 ? x : "other") + "\n";
+    }
+    List(list);
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 40;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    int result = Run();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(m_needed.GetCount(), 150u);
+}
+
+TEST(AddCompressItemTest, ReplacesByExactNameOrAppends) {
+    CFileManager done;
+    done.AddCompressItem(nullptr);
+    EXPECT_TRUE(done.m_compressList.IsEmpty());
+
+    auto first = PackageEntry("a", "pack1.fix", 10);
+    done.AddCompressItem(first.get());
+    auto update = PackageEntry("b", "pack1.fix", 20);
+    update->m_dwReserved2 = 7;
+    done.AddCompressItem(update.get());
+    ASSERT_EQ(done.m_compressList.GetCount(), 1u);
+    const CCompressItem& kept = *done.m_compressList.Items()[0];
+    EXPECT_EQ(kept.m_strFolder, "b");
+    EXPECT_EQ(kept.m_status.m_size, 20u);
+    EXPECT_EQ(kept.m_dwReserved2, 7u);
+    EXPECT_NE(&kept, update.get());
+
+    auto other = PackageEntry("a", "Pack1.fix", 30);  // letter case counts
+    done.AddCompressItem(other.get());
+    EXPECT_EQ(done.m_compressList.GetCount(), 2u);
+}
+
+}  // namespace
