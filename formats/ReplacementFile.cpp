@@ -46,7 +46,7 @@ bool CReplacementFile::Create(const std::string& target, std::string& error) {
     m_nSize = 0;
 
     // The unnamed form needs /proc to give the file its name at the end.
-    if (::access("/proc/self/fd", X_OK) == 0) {
+    if (m_bAllowUnnamed && ::access("/proc/self/fd", X_OK) == 0) {
         std::string folder = m_strFolder.empty() ? "." : m_strFolder;
         m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (m_fd >= 0) {

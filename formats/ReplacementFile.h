@@ -13,7 +13,9 @@
 
 class CReplacementFile {
 public:
-    CReplacementFile() = default;
+    // `allowUnnamed` false always uses the named form (for file systems known to lack
+    // the other, and to test both).
+    explicit CReplacementFile(bool allowUnnamed = true) : m_bAllowUnnamed(allowUnnamed) {}
     ~CReplacementFile();
     CReplacementFile(const CReplacementFile&) = delete;
     CReplacementFile& operator=(const CReplacementFile&) = delete;
@@ -37,6 +39,7 @@ private:
     std::string m_strFolder;
     std::string m_strTempName;  // the named form only, until Commit
     int m_fd = -1;
+    bool m_bAllowUnnamed = true;
     bool m_bUnnamed = false;
     uint64_t m_nSize = 0;
 };
