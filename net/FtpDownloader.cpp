@@ -1,0 +1,192 @@
+#include "net/FtpDownloader.h"
+
+#include <algorithm>
+#include <array>
+
+#include "net/FtpConnection.h"
+#include "net/FtpListing.h"
+#include "net/FtpServerText.h"
+#include "net/InternetSession.h"
+#include "net/OutputFile.h"
+#include "platform/os/Clock.h"
+#include "platform/os/Trace.h"
+
+namespace {
+
+constexpr int kConnectRetries = 5;  // after the first attempt
+
+// Receives a file in blocks of kBlockSize, whatever sizes libcurl delivers it in: each
+// full block (the last one may be shorter) is announced, written and followed by the
+// pause, and the stop flag is read before the next one.
+class CBlockReceiver final : public net::IFtpRetrieveSink {
+public:
+    CBlockReceiver(const std::string& localPath, uint32_t size, gui::HWND wnd,
+                   const std::atomic<bool>& stop, uint32_t pauseMs)
+        : m_strPath(localPath), m_nSize(size), m_wnd(wnd), m_stop(stop), m_nPauseMs(pauseMs) {}
+
+    bool OnOpened() override {
+        m_bOpened = true;
+        if (!m_file.CreateInPlace(m_strPath)) {
+            m_bLocalFailed = true;
+            return false;
+        }
+        os::OutputDebugString(m_strPath + "\n");
+        Post(0);
+        return !EndOfBlocks();
+    }
+
+    bool OnData(const char* data, size_t size) override {
+        while (size > 0) {
+            // What the server sends past the size it announced is not taken.
+            if (m_bComplete || m_bStopped || m_bLocalFailed) return false;
+            const size_t want = BlockWant();
+            const size_t take = std::min(size, want - m_nFilled);
+            std::copy(data, data + take, m_block.begin() + static_cast<ptrdiff_t>(m_nFilled));
+            m_nFilled += take;
+            data += take;
+            size -= take;
+            if (m_nFilled == want && !TakeBlock()) return false;
+        }
+        return true;
+    }
+
+    // The result of the download once libcurl has returned `rc`.
+    bool Finish(CURLcode rc) {
+        if (m_bLocalFailed) {
+            m_file.Abandon();
+            return false;
+        }
+        if (!m_bComplete && !m_bStopped) {
+            if (rc != CURLE_OK) {
+                m_file.Abandon();
+                return false;
+            }
+            // The data ended: a short last block is still taken, then the file must be
+            // whole.
+            if (m_nFilled > 0 && !TakeBlock()) {
+                m_file.Abandon();
+                return false;
+            }
+            if (!m_bComplete && !m_bStopped) {
+                m_file.Abandon();
+                return false;
+            }
+        }
+        if (!m_stop) Post(m_nSize);
+        return m_file.Commit();
+    }
+
+    bool Opened() const { return m_bOpened; }
+    bool LocalFailed() const { return m_bLocalFailed; }
+
+private:
+    size_t BlockWant() const {
+        return std::min<size_t>(CFtpDownloader::kBlockSize, m_nSize - m_nReceived);
+    }
+
+    void Post(uint32_t done) {
+        if (m_wnd) gui::PostMessage(m_wnd, gui::WM_UPDATE_PROGRESS, done, m_nSize);
+    }
+
+    // The loop's condition: the whole file is in, or a stop was requested.
+    bool EndOfBlocks() {
+        if (m_nReceived >= m_nSize) {
+            m_bComplete = true;
+            return true;
+        }
+        if (m_stop) {
+            m_bStopped = true;
+            return true;
+        }
+        return false;
+    }
+
+    bool TakeBlock() {
+        Post(m_nReceived);
+        if (!m_file.Write(m_block.data(), m_nFilled)) {
+            m_bLocalFailed = true;
+            return false;
+        }
+        m_nReceived += static_cast<uint32_t>(m_nFilled);
+        m_nFilled = 0;
+        if (m_nPauseMs) os::Sleep(m_nPauseMs);
+        return !EndOfBlocks();
+    }
+
+    std::string m_strPath;
+    uint32_t m_nSize;
+    gui::HWND m_wnd;
+    const std::atomic<bool>& m_stop;
+    uint32_t m_nPauseMs;
+    net::COutputFile m_file;
+    std::array<char, CFtpDownloader::kBlockSize> m_block{};
+    size_t m_nFilled = 0;
+    uint32_t m_nReceived = 0;
+    bool m_bOpened = false;
+    bool m_bComplete = false;
+    bool m_bStopped = false;
+    bool m_bLocalFailed = false;
+};
+
+}  // namespace
+
+CFtpDownloader::CFtpDownloader(const CFtpOptions& options) : m_options(options) {
+    auto session =
+        std::make_unique<net::CInternetSession>(net::SessionProtocols::Ftp, options.m_limits);
+    if (session->IsUsable()) m_pSession = std::move(session);
+}
+
+CFtpDownloader::~CFtpDownloader() = default;
+
+bool CFtpDownloader::Connect(const std::string& server, int port, const std::string& user,
+                             const std::string& password) {
+    if (!m_pSession || server.empty() || port <= 0 || port > 65535) return false;
+    for (int retries = 0;; ++retries) {
+        const net::CFtpServerText text = net::SplitServerText(server);
+        m_pConnection.reset();
+        auto connection = std::make_unique<net::CFtpConnection>(
+            *m_pSession, text.m_strHost, port, user, password, text.m_strStartFolder);
+        if (connection->Login()) {
+            m_pConnection = std::move(connection);
+            m_bConnected = true;
+            m_bStop = false;
+            return true;
+        }
+        if (retries >= kConnectRetries) return false;
+    }
+}
+
+bool CFtpDownloader::Download(const std::string& remoteFolder, const std::string& remoteName,
+                              const std::string& localFolder, const std::string& localName,
+                              gui::HWND wnd) {
+    if (!m_bConnected || !m_pConnection) return false;
+    std::string remotePath = remoteFolder + remoteName;
+    const std::string localPath = localFolder + localName;
+
+    uint64_t size = 0;
+    if (!m_pConnection->QuerySize(remotePath, size)) {
+        // The publisher's files were made on a case-insensitive system: find the name
+        // in the folder's listing whatever its letter case.
+        std::string spelling;
+        const bool listed = m_pConnection->List(remoteFolder, [&](const net::CFtpListEntry& e) {
+            if (!net::EqualNoCaseAscii(e.m_strName, remoteName)) return false;
+            spelling = e.m_strName;
+            size = e.m_nSize;
+            return true;
+        });
+        if (!listed || spelling.empty()) return false;
+        remotePath = remoteFolder + spelling;
+    }
+    if (size > UINT32_MAX) return false;
+
+    CBlockReceiver receiver(localPath, static_cast<uint32_t>(size), wnd, m_bStop,
+                            m_options.m_nBlockPauseMs);
+    const CURLcode rc = m_pConnection->Retrieve(remotePath, receiver);
+    if (!receiver.Opened()) {
+        // The server would not open the file: the connection is given up, and every
+        // download fails until the next Connect.
+        m_pConnection.reset();
+        return false;
+    }
+    return receiver.Finish(rc);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Logs in to a region's patch server and fetches single files from it into local
+// files, reporting progress per block and stopping early on request.
+//
+// Connect makes up to six attempts without pause and shows nothing. Download looks
+// the file up directly, then by a listing of its folder ignoring letter case, takes
+// its size from the server and receives it in blocks of 8,196 bytes with a pause after
+// each. Progress goes to the window as WM_UPDATE_PROGRESS: (0, size) before the first
+// block, (received before the block, size) for each block, (size, size) at the end
+// unless stopped. m_bStop, set from another thread, is read once per block; a stop
+// gives true with the partial file.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/TransferLimits.h"
+#include "platform/gui/Messages.h"
+
+namespace net {
+class CInternetSession;
+class CFtpConnection;
+}  // namespace net
+
+struct CFtpOptions {
+    uint32_t m_nBlockPauseMs = 1;  // pause after each block
+    net::CTransferLimits m_limits;
+};
+
+class CFtpDownloader {
+public:
+    static constexpr size_t kBlockSize = 8196;
+
+    explicit CFtpDownloader(const CFtpOptions& options = CFtpOptions());
+    virtual ~CFtpDownloader();
+    CFtpDownloader(const CFtpDownloader&) = delete;
+    CFtpDownloader& operator=(const CFtpDownloader&) = delete;
+
+    // `server` is "host" or "host/start/folder".
+    bool Connect(const std::string& server, int port, const std::string& user,
+                 const std::string& password);
+
+    // Fetches remoteFolder + remoteName into localFolder + localName (the callers
+    // supply the separators).
+    bool Download(const std::string& remoteFolder, const std::string& remoteName,
+                  const std::string& localFolder, const std::string& localName, gui::HWND wnd);
+
+    std::unique_ptr<net::CInternetSession> m_pSession;
+    std::unique_ptr<net::CFtpConnection> m_pConnection;  // null once a remote open failed
+    bool m_bConnected = false;
+    std::atomic<bool> m_bStop{false};
+
+private:
+    CFtpOptions m_options;
+};

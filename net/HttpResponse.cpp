@@ -1,0 +1,120 @@
+#include "net/HttpResponse.h"
+
+#include "net/InternetSession.h"
+#include "net/OutputFile.h"
+
+namespace net {
+
+namespace {
+
+// How long one wait for network activity lasts before libcurl checks its time limits.
+constexpr int kPollMs = 1000;
+
+}  // namespace
+
+CHttpResponse::~CHttpResponse() {
+    if (m_bAdded) curl_multi_remove_handle(m_multi.Get(), m_easy.Get());
+}
+
+CURLcode CHttpResponse::Open(const CInternetSession& session, const std::string& url,
+                             std::string& error) {
+    m_multi.Reset(curl_multi_init());
+    m_easy.Reset(curl_easy_init());
+    if (!m_multi || !m_easy || !session.Apply(m_easy.Get())) {
+        error = "The internet session could not be set up";
+        return CURLE_FAILED_INIT;
+    }
+    curl_easy_setopt(m_easy.Get(), CURLOPT_ERRORBUFFER, m_szError);
+    curl_easy_setopt(m_easy.Get(), CURLOPT_WRITEFUNCTION, &CHttpResponse::OnWrite);
+    curl_easy_setopt(m_easy.Get(), CURLOPT_WRITEDATA, this);
+    if (curl_easy_setopt(m_easy.Get(), CURLOPT_URL, url.c_str()) != CURLE_OK) {
+        error = curl_easy_strerror(CURLE_URL_MALFORMAT);
+        return CURLE_URL_MALFORMAT;
+    }
+    if (curl_multi_add_handle(m_multi.Get(), m_easy.Get()) != CURLM_OK) {
+        error = "The internet session could not be set up";
+        return CURLE_FAILED_INIT;
+    }
+    m_bAdded = true;
+    const CURLcode rc = Drive(true);
+    if (rc != CURLE_OK) {
+        error = m_szError[0] ? m_szError : curl_easy_strerror(rc);
+        return rc;
+    }
+    curl_off_t length = -1;
+    curl_easy_getinfo(m_easy.Get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    m_bLengthStated = length >= 0;
+    return CURLE_OK;
+}
+
+long CHttpResponse::Status() const {
+    long status = 0;
+    if (m_easy) curl_easy_getinfo(m_easy.Get(), CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+uint32_t CHttpResponse::StatedLength() const {
+    curl_off_t length = -1;
+    if (m_easy) curl_easy_getinfo(m_easy.Get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    // Longer bodies were refused when the head arrived (the session's size limit).
+    return length > 0 && length <= static_cast<curl_off_t>(UINT32_MAX)
+               ? static_cast<uint32_t>(length)
+               : 0;
+}
+
+bool CHttpResponse::SaveBody(COutputFile& file, uint64_t maxUnstated) {
+    if (m_bTaken || !m_bAdded) return false;
+    m_bTaken = true;
+    if (m_bDone) return m_result == CURLE_OK;  // a response without a body
+    m_pFile = &file;
+    m_nMaxUnstated = maxUnstated;
+    bool ok = true;
+    if (m_bPaused) {
+        m_bPaused = false;
+        // Hands the bytes held since the head to OnWrite, then goes on receiving.
+        ok = curl_easy_pause(m_easy.Get(), CURLPAUSE_CONT) == CURLE_OK;
+    }
+    ok = ok && !m_bWriteFailed && Drive(false) == CURLE_OK && !m_bWriteFailed;
+    m_pFile = nullptr;
+    return ok;
+}
+
+size_t CHttpResponse::OnWrite(char* data, size_t size, size_t count, void* p) {
+    auto* self = static_cast<CHttpResponse*>(p);
+    const size_t n = size * count;
+    if (!self->m_pFile) {
+        // The head is complete: keep the body on the connection until it is saved.
+        self->m_bPaused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (!self->m_bLengthStated && self->m_nWritten + n > self->m_nMaxUnstated) {
+        self->m_bWriteFailed = true;
+        return 0;
+    }
+    if (!self->m_pFile->Write(data, n)) {
+        self->m_bWriteFailed = true;
+        return 0;
+    }
+    self->m_nWritten += n;
+    return n;
+}
+
+CURLcode CHttpResponse::Drive(bool untilHead) {
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(m_multi.Get(), &running) != CURLM_OK) return CURLE_FAILED_INIT;
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m_multi.Get(), &left)) {
+            if (msg->msg == CURLMSG_DONE) {
+                m_bDone = true;
+                m_result = msg->data.result;
+            }
+        }
+        if (m_bDone) return m_result;
+        if (untilHead && m_bPaused) return CURLE_OK;
+        if (curl_multi_poll(m_multi.Get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+    }
+}
+
+}  // namespace net

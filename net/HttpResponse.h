@@ -1,0 +1,58 @@
+#pragma once
+// One HTTP request in flight: opened up to the head of its final response (after any
+// redirects), its body left waiting on the connection until it is saved. The transfer
+// is driven through a multi handle so that it can stop between head and body; the body
+// then streams to a file block by block, so memory does not grow with its size.
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <string>
+
+#include "net/CurlHandles.h"
+
+namespace net {
+
+class CInternetSession;
+class COutputFile;
+
+class CHttpResponse {
+public:
+    CHttpResponse() = default;
+    ~CHttpResponse();
+    CHttpResponse(const CHttpResponse&) = delete;
+    CHttpResponse& operator=(const CHttpResponse&) = delete;
+
+    // Sends the request and waits for the head of the final response. CURLE_OK when it
+    // arrived; otherwise the transfer error, described in `error`.
+    CURLcode Open(const CInternetSession& session, const std::string& url, std::string& error);
+
+    long Status() const;
+    // The body length the response states; 0 when it states none.
+    uint32_t StatedLength() const;
+
+    // Receives the body into `file`. A body without a stated length that grows past
+    // `maxUnstated` bytes is cut off as an error. One save per response: false once the
+    // body was taken (or given up).
+    bool SaveBody(COutputFile& file, uint64_t maxUnstated);
+
+private:
+    static size_t OnWrite(char* data, size_t size, size_t count, void* self);
+    CURLcode Drive(bool untilHead);
+
+    CCurlMulti m_multi;
+    CCurlEasy m_easy;
+    bool m_bAdded = false;
+    bool m_bPaused = false;  // the first body bytes wait in libcurl for the save
+    bool m_bDone = false;
+    bool m_bTaken = false;
+    CURLcode m_result = CURLE_OK;
+    COutputFile* m_pFile = nullptr;
+    bool m_bLengthStated = false;
+    uint64_t m_nWritten = 0;
+    uint64_t m_nMaxUnstated = 0;
+    bool m_bWriteFailed = false;
+    char m_szError[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace net

@@ -1,0 +1,91 @@
+#include "net/OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/os/FileSystem.h"
+
+namespace net {
+
+COutputFile::~COutputFile() {
+    Abandon();
+}
+
+bool COutputFile::CreateInPlace(const std::string& path) {
+    Abandon();
+    m_strTarget = os::FsPath(path);
+    m_fd = ::open(m_strTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_bFailed = false;
+    return m_fd >= 0;
+}
+
+bool COutputFile::CreateReplacing(const std::string& path) {
+    Abandon();
+    m_strTarget = os::FsPath(path);
+    if (m_strTarget.empty() || m_strTarget.back() == '/') return false;
+    const size_t slash = m_strTarget.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : m_strTarget.substr(0, slash + 1);
+    const std::string base =
+        slash == std::string::npos ? m_strTarget : m_strTarget.substr(slash + 1);
+    std::string temp = folder + "." + base + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    m_fd = mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0) return false;
+    m_strTemp = name.data();
+    // A new file gets the permissions a plain creation would give it; a replaced file
+    // keeps its own.
+    struct stat st;
+    mode_t mode;
+    if (::stat(m_strTarget.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    m_bFailed = ::fchmod(m_fd, mode) != 0;
+    return true;
+}
+
+bool COutputFile::Write(const char* data, size_t size) {
+    if (m_fd < 0 || m_bFailed) return false;
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            m_bFailed = true;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool COutputFile::Commit() {
+    if (m_fd < 0) return false;
+    bool ok = !m_bFailed;
+    if (!m_strTemp.empty()) ok = ok && ::fsync(m_fd) == 0;
+    ok = (::close(m_fd) == 0) && ok;
+    m_fd = -1;
+    if (!m_strTemp.empty()) {
+        ok = ok && ::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0;
+        if (!ok) ::unlink(m_strTemp.c_str());
+        m_strTemp.clear();
+    }
+    return ok;
+}
+
+void COutputFile::Abandon() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    if (!m_strTemp.empty()) ::unlink(m_strTemp.c_str());
+    m_strTemp.clear();
+}
+
+}  // namespace net

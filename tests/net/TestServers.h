@@ -1,0 +1,43 @@
+#pragma once
+// The real servers of the transfer tests, each started on a free loopback port in a
+// folder of its own and stopped with the object: lighttpd for HTTP, pyftpdlib for FTP
+// (one user with a password, passive ports chosen by the system).
+
+#include <string>
+
+#include "tests/net/PeerProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace testing_support {
+
+class CHttpServer {
+public:
+    // Serves `docroot`; `extraConfig` is appended to the configuration.
+    explicit CHttpServer(const std::string& docroot, const std::string& extraConfig = "");
+    bool IsUp() const { return m_nPort > 0; }
+    int Port() const { return m_nPort; }
+    // "http://127.0.0.1:port" + path
+    std::string Url(const std::string& path) const;
+
+private:
+    CTempDir m_dir;
+    CPeerProcess m_process;
+    int m_nPort = 0;
+};
+
+class CFtpServer {
+public:
+    CFtpServer(const std::string& root, const std::string& user, const std::string& password);
+    bool IsUp() const { return m_nPort > 0; }
+    int Port() const { return m_nPort; }
+
+private:
+    CTempDir m_dir;
+    CPeerProcess m_process;
+    int m_nPort = 0;
+};
+
+// Writes an executable script (a .cgi the web server runs).
+void WriteScript(const std::string& path, const std::string& body);
+
+}  // namespace testing_support

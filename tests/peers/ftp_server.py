@@ -1,0 +1,41 @@
+#!/usr/bin/python3
+"""The FTP server of the transfer tests: pyftpdlib on loopback, one user with a
+password and read-only rights on one folder, passive ports chosen by the system.
+Prints "READY <port>" once it listens, and runs until it is terminated."""
+
+import argparse
+import logging
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password-file", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+
+    with open(args.password_file, encoding="utf-8") as f:
+        password = f.read().strip("\n")
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, password, args.root, perm="elr")
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.passive_ports = None
+    handler.permit_foreign_addresses = False
+    handler.banner = "test server ready"
+    logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
+
+    server = FTPServer(("127.0.0.1", args.port), handler)
+    print("READY %d" % server.socket.getsockname()[1], flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()
