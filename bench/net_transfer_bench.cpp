@@ -1,0 +1,189 @@
+// HTTP and FTP downloads of a 256 MiB file over loopback, the downloaders with their
+// pauses set to 0 against the curl command line fetching the same file to the same
+// place, plus the FTP download with its 1 ms pause against the cap that pause implies.
+//
+// Every download runs in a child process (this program, re-started in fetch mode, or
+// curl), so that the wall time includes the same start-up for both and the peak
+// resident memory of each is that child's own (counter peak_rss_MiB).
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/FtpDownloader.h"
+#include "net/HttpDownloader.h"
+#include "platform/os/Clock.h"
+#include "tests/net/TestServers.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr char kUser[] = "bench";
+constexpr char kPassword[] = "bench-pw";
+constexpr size_t kBigSize = 256u << 20;
+constexpr size_t kPacedSize = 16u << 20;
+// Progress goes to a window handle through the default message backend, as a
+// launcher without its window kernel would post it.
+gui::HWND const kProgressWindow = reinterpret_cast<gui::HWND>(uintptr_t{1});
+
+void WriteFileOfSize(const std::string& path, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::vector<char> block(1 << 20);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 + (i >> 9));
+    for (size_t done = 0; done < size; done += block.size()) {
+        block[0] = static_cast<char>(done >> 20);
+        std::fwrite(block.data(), 1, std::min(block.size(), size - done), f);
+    }
+    std::fclose(f);
+}
+
+struct Peers {
+    testing_support::CTempDir root;
+    testing_support::CTempDir dest;
+    testing_support::CTempDir secrets;
+    std::unique_ptr<testing_support::CHttpServer> http;
+    std::unique_ptr<testing_support::CFtpServer> ftp;
+
+    Peers() {
+        WriteFileOfSize(root / "big.bin", kBigSize);
+        WriteFileOfSize(root / "paced.bin", kPacedSize);
+        testing_support::WriteText(secrets / "password", kPassword);
+        http = std::make_unique<testing_support::CHttpServer>(root.Path());
+        ftp = std::make_unique<testing_support::CFtpServer>(root.Path(), kUser, kPassword);
+    }
+    static Peers& Get() {
+        static Peers peers;
+        return peers;
+    }
+};
+
+// Runs argv to its end; the child's peak resident memory in KiB, or -1 on failure.
+long RunChild(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+void RunDownloads(benchmark::State& state, const std::vector<std::string>& argv, size_t size) {
+    long peak = 0;
+    for (auto _ : state) {
+        const long rss = RunChild(argv);
+        if (rss < 0) {
+            state.SkipWithError("the download failed");
+            return;
+        }
+        peak = std::max(peak, rss);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    state.counters["peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
+}
+
+std::string Self() {
+    return "/proc/self/exe";
+}
+
+void BM_FtpDownload(benchmark::State& state) {
+    Peers& p = Peers::Get();
+    RunDownloads(
+        state,
+        {Self(), "--fetch-ftp", std::to_string(p.ftp->Port()), "big.bin", p.dest / "ftp.bin", "0"},
+        kBigSize);
+}
+
+void BM_CurlFtp(benchmark::State& state) {
+    Peers& p = Peers::Get();
+    RunDownloads(
+        state,
+        {"/usr/bin/curl", "-s", "-S", "--user", std::string(kUser) + ":" + kPassword, "-o",
+         p.dest / "curl-ftp.bin", "ftp://127.0.0.1:" + std::to_string(p.ftp->Port()) + "/big.bin"},
+        kBigSize);
+}
+
+void BM_HttpDownload(benchmark::State& state) {
+    Peers& p = Peers::Get();
+    RunDownloads(state, {Self(), "--fetch-http", p.http->Url("/big.bin"), p.dest / "http.bin"},
+                 kBigSize);
+}
+
+void BM_CurlHttp(benchmark::State& state) {
+    Peers& p = Peers::Get();
+    RunDownloads(
+        state,
+        {"/usr/bin/curl", "-s", "-S", "-o", p.dest / "curl-http.bin", p.http->Url("/big.bin")},
+        kBigSize);
+}
+
+void BM_FtpDownloadPaced(benchmark::State& state) {
+    Peers& p = Peers::Get();
+    RunDownloads(state,
+                 {Self(), "--fetch-ftp", std::to_string(p.ftp->Port()), "paced.bin",
+                  p.dest / "paced.bin", "1"},
+                 kPacedSize);
+}
+
+// The reference of the paced download: one block per (1 ms pause as this machine
+// sleeps it), as bytes per second.
+void BM_PacedCap(benchmark::State& state) {
+    for (auto _ : state) os::Sleep(1);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * CFtpDownloader::kBlockSize));
+}
+
+BENCHMARK(BM_FtpDownload)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlFtp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HttpDownload)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlHttp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtpDownloadPaced)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PacedCap)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Fetch mode: one download, then exit 0 on success.
+int Fetch(int argc, char** argv) {
+    const std::string mode = argv[1];
+    if (mode == "--fetch-ftp" && argc == 6) {
+        CFtpOptions options;
+        options.m_nBlockPauseMs = static_cast<uint32_t>(std::stoul(argv[5]));
+        CFtpDownloader ftp(options);
+        const std::string local = argv[4];
+        const size_t slash = local.rfind('/');
+        const bool ok = ftp.Connect("127.0.0.1", std::stoi(argv[2]), kUser, kPassword) &&
+                        ftp.Download("", argv[3], local.substr(0, slash + 1),
+                                     local.substr(slash + 1), kProgressWindow);
+        return ok ? 0 : 1;
+    }
+    if (mode == "--fetch-http" && argc == 4) {
+        CHttpOptions options;
+        options.m_nRetryPauseMs = 0;
+        CHttpDownloader http(options);
+        const bool ok = http.OpenUrl(argv[2], CHttpDownloader::INTERNET_FLAG_RELOAD |
+                                                  CHttpDownloader::INTERNET_FLAG_TRANSFER_BINARY) &&
+                        http.SaveToFile(argv[3], nullptr);
+        return ok ? 0 : 1;
+    }
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strncmp(argv[1], "--fetch-", 8) == 0) return Fetch(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
