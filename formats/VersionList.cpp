@@ -23,7 +23,7 @@ public:
             size_t take = nl ? static_cast<size_t>(nl - data) : size;
             Append(data, take);
             if (!nl) break;
-            EndLine();
+            EndLine(true);
             data += take + 1;
             size -= take + 1;
         }
@@ -33,7 +33,7 @@ public:
     // The end of the text: a last line without "\n" still counts.
     void Finish() {
         if (m_bEnded) return;
-        if (m_bInLine) EndLine();
+        if (m_bInLine) EndLine(false);
         if (m_bEnded || !m_bHavePath) return;
         if (m_pairs.size() >= kMaxPairs)
             m_bTooLarge = true;
@@ -56,8 +56,9 @@ private:
         }
     }
 
-    void EndLine() {
-        if (!m_bOverlong && !m_line.empty() && m_line.back() == '\r') m_line.pop_back();
+    // Only a "\r" directly before the "\n" belongs to the line's end.
+    void EndLine(bool newline) {
+        if (newline && !m_bOverlong && !m_line.empty() && m_line.back() == '\r') m_line.pop_back();
         if (m_line.size() > kMaxLine) m_line.resize(kMaxLine);
         size_t nul = m_line.find('\0');
         if (nul != std::string::npos) m_line.resize(nul);

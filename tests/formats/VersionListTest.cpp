@@ -34,6 +34,7 @@ TEST(VersionListTest, LinesAndPairsAsACLineReaderSeesThem) {
         {"carriage returns", "\\a.dat\r\nd1\r\n", {{"\\a.dat", "d1"}}},
         {"only the last carriage return goes", "\\a\r\r\nd\r\n", {{"\\a\r", "d"}}},
         {"no final line feed", "\\a.dat\nd1", {{"\\a.dat", "d1"}}},
+        {"carriage return at the very end stays", "\\a.dat\nd1\r", {{"\\a.dat", "d1\r"}}},
         {"path without digest", "\\a.dat\nd1\n\\b.dat\n", {{"\\a.dat", "d1"}, {"\\b.dat", ""}}},
         {"empty path line ends the list", "\\a\nd1\n\nd2\n\\b\nd3\n", {{"\\a", "d1"}}},
         {"empty digest line does not", "\\a\n\n\\b\nd\n", {{"\\a", ""}, {"\\b", "d"}}},
