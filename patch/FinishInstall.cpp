@@ -1,0 +1,61 @@
+// Install completion and the game launch.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "config/ConfigKeys.h"
+#include "config/FixedNames.h"
+#include "patch/PatchLocations.h"
+#include "patch/ShellFileOp.h"
+#include "patch/UpdateManager.h"
+#include "platform/gui/Messages.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/HostLookup.h"
+#include "platform/os/Process.h"
+
+namespace {
+
+constexpr uint16_t kSilentDeleteFlags =
+    FOF_MULTIDESTFILES | FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;  // 0x215
+
+bool FolderExists(const std::string& folder) {
+    std::error_code ec;
+    return std::filesystem::is_directory(os::FsPath(folder), ec);
+}
+
+}  // namespace
+
+void CUpdateManager::FinishInstall(bool launch) {
+    if (launch) {
+        if (!(m_bUpToDate && m_bLaunchOnly)) {
+            if (FolderExists(g_strTempDir)) {
+                std::string folder = g_strTempDir;
+                if (!folder.empty() && folder.back() == '/') folder.pop_back();
+                CShellFileOp remove(m_pProgressWnd ? m_pProgressWnd->Handle() : nullptr, FO_DELETE,
+                                    folder, folder, kSilentDeleteFlags, "Delete temporary files");
+            }
+            if (m_pProgressWnd)
+                m_pProgressWnd->SetStatusText(m_bNothingToUpdate ? "No Update files"
+                                                                 : "Install Completed");
+            cfg::Write(cfg::kUpdate, 1);
+        }
+
+        if (!g_strModuleDir.empty()) (void)!chdir(os::FsPath(g_strModuleDir).c_str());
+
+        // An address that does not resolve is replaced, for good, by an alternative;
+        // with none to choose from it is passed on as it is.
+        if (!os::ResolveHost(g_strServerIp) && !g_ServerIpEx.empty())
+            g_strServerIp = g_ServerIpEx[static_cast<size_t>(std::rand()) % g_ServerIpEx.size()];
+
+        if (m_pProgressWnd) m_pProgressWnd->Close();
+
+        const std::string program = g_strModuleDir + cfg::kGameClient;
+        const std::string address = g_strServerIp + ":" + g_strServerPort;
+        if (!os::StartProcess(program, {program, address}, g_strModuleDir))
+            gui::AfxMessageBox("Can't execute Skyvault.exe");
+    }
+
+    if (m_pProgressWnd) m_pProgressWnd->Close();
+    gui::SendMessage(gui::AfxGetMainWnd(), gui::WM_CLOSE, 0, 0);
+}

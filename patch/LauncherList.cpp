@@ -1,0 +1,65 @@
+#include "patch/LauncherList.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/os/FileSystem.h"
+
+namespace {
+
+constexpr size_t kLineLimit = 1023;
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// One line of at most kLineLimit characters; false at the end of the file.
+bool ReadLine(FILE* f, std::string& line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < kLineLimit) line += static_cast<char>(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CLauncherList::Load(const std::string& path) {
+    m_entries.clear();
+    if (!os::CanOpenForReading(path)) return false;
+    std::unique_ptr<FILE, FileCloser> f(std::fopen(os::FsPath(path).c_str(), "rb"));
+    if (!f) return false;
+    std::string nameLine, digestLine;
+    while (ReadLine(f.get(), nameLine)) {
+        if (nameLine.empty()) break;
+        ReadLine(f.get(), digestLine);
+        m_entries.push_back({nameLine.substr(1), digestLine});
+    }
+    return true;
+}
+
+bool CLauncherList::Find(const std::string& name, std::string& digest) const {
+    for (const Entry& e : m_entries) {
+        if (EqualNoCase(e.name, name)) {
+            digest = e.digest;
+            return true;
+        }
+    }
+    return false;
+}

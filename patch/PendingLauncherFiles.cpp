@@ -1,0 +1,76 @@
+#include "patch/PendingLauncherFiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "config/FixedNames.h"
+#include "formats/MD5.h"
+#include "patch/LauncherList.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/Trace.h"
+
+namespace {
+
+// Whether `fresh` is exactly the file that the launcher list names `listedName`.
+bool Verified(const CLauncherList& list, bool haveList, const std::string& listedName,
+              const std::string& fresh) {
+    std::string digest;
+    if (!haveList || !list.Find(listedName, digest) || digest.empty()) return false;
+    return GetFileMD5(fresh) == digest;
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+    return std::rename(os::FsPath(from).c_str(), os::FsPath(to).c_str()) == 0;
+}
+
+}  // namespace
+
+PendingInstallResult InstallPendingLauncherFiles(const std::string& moduleDir,
+                                                 const std::string& fixDir) {
+    PendingInstallResult result;
+    const std::string newExe = moduleDir + cfg::kNewLauncherExe;
+    const std::string newSkin = moduleDir + cfg::kNewSkinLibrary;
+    const bool exePending = os::CanOpenForReading(newExe);
+    const bool skinPending = os::CanOpenForReading(newSkin);
+    if (!exePending && !skinPending) return result;
+
+    CLauncherList list;
+    const bool haveList = list.Load(fixDir + cfg::kLauncherListName);
+
+    if (skinPending) {
+        if (Verified(list, haveList, cfg::kSkinLibrary, newSkin) &&
+            Rename(newSkin, moduleDir + cfg::kSkinLibrary)) {
+            result.skinReplaced = true;
+        } else {
+            os::OutputDebugString("Interface.dll_ does not verify: kept the installed one\n");
+            os::DeleteFile(newSkin);
+        }
+    }
+
+    if (exePending) {
+        const std::string exe = moduleDir + cfg::kLauncherExe;
+        const std::string moved = moduleDir + cfg::kMovedLauncherExe;
+        if (!Verified(list, haveList, cfg::kLauncherExe, newExe)) {
+            os::OutputDebugString("Orvix.exe_ does not verify: kept the installed one\n");
+            os::DeleteFile(newExe);
+            return result;
+        }
+        ::chmod(os::FsPath(newExe).c_str(), 0755);
+        os::DeleteFile(moved);
+        const bool movedAside = Rename(exe, moved);
+        if (Rename(newExe, exe)) {
+            result.launcherReplaced = true;
+        } else if (movedAside) {
+            Rename(moved, exe);  // put the running launcher back under its name
+        }
+    }
+    return result;
+}
+
+bool ReExecuteLauncher(const std::string& moduleDir, char* const argv[]) {
+    const std::string exe = os::FsPath(moduleDir + cfg::kLauncherExe);
+    ::execv(exe.c_str(), argv);
+    return false;
+}

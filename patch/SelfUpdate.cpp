@@ -1,0 +1,116 @@
+// The launcher self-update: every file of the launcher list whose digest differs from
+// the installed one is fetched from the patch server. The running executable and the
+// skin library are written beside the installed ones ("Orvix.exe_", "Interface.dll_")
+// and installed at the next start once they verify; any other file is fetched into a
+// temporary file and put in place only when its digest is the listed one.
+#include <cstdio>
+
+#include "config/FixedNames.h"
+#include "formats/MD5.h"
+#include "formats/ServerPath.h"
+#include "net/FtpDownloader.h"
+#include "patch/Globals.h"
+#include "patch/LauncherList.h"
+#include "patch/PatchLocations.h"
+#include "patch/UpdateManager.h"
+#include "platform/gui/Messages.h"
+#include "platform/os/FileSystem.h"
+
+namespace {
+
+constexpr int kConnectTries = 30;
+constexpr int kFailuresInARow = 30;
+constexpr int kFtpPort = 21;
+constexpr const char* kPartSuffix = ".orvix-part";
+
+bool EqualNoCase(const std::string& a, const char* b) {
+    std::string_view v(b);
+    if (a.size() != v.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = v[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Fetches one listed file; true when it is in place (or the transfer was stopped).
+bool FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgressWindow* progress) {
+    gui::HWND wnd = progress ? progress->Handle() : nullptr;
+    auto status = [progress](const std::string& text) {
+        if (progress) progress->SetStatusText(text);
+    };
+    const std::string remoteFolder = g_strFtpFolder + "/";
+    if (EqualNoCase(entry.name, cfg::kLauncherExe)) {
+        status("Downloading Orvix.exe ");
+        return g_FtpDownloader.Download(remoteFolder, cfg::kLauncherExe, g_strModuleDir,
+                                        cfg::kNewLauncherExe, wnd);
+    }
+    if (EqualNoCase(entry.name, cfg::kSkinLibrary)) {
+        status("Downloading Interface.dll ");
+        return g_FtpDownloader.Download(remoteFolder, cfg::kSkinLibrary, g_strModuleDir,
+                                        cfg::kNewSkinLibrary, wnd);
+    }
+    status("Downloading " + entry.name);
+    // The list comes from the server: its names stay inside the launcher's folder.
+    if (!IsSafeServerPath(entry.name)) return false;
+    const std::string part = entry.name + kPartSuffix;
+    if (!g_FtpDownloader.Download(remoteFolder, entry.name, g_strModuleDir, part, wnd)) {
+        os::DeleteFile(g_strModuleDir + part);
+        return false;
+    }
+    const std::string partPath = g_strModuleDir + part;
+    if (GetFileMD5(partPath) != entry.digest) {
+        os::DeleteFile(partPath);  // incomplete or not the listed file
+        return false;
+    }
+    const std::string target = os::FsPath(g_strModuleDir + entry.name);
+    if (std::rename(os::FsPath(partPath).c_str(), target.c_str()) != 0) {
+        os::DeleteFile(partPath);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CUpdateManager::RunSelfUpdate() {
+    CLauncherList list;
+    if (!list.Load(g_strFixDir + cfg::kLauncherListName)) {
+        gui::AfxMessageBox("Orvix File Download Fail!");
+        return false;
+    }
+
+    bool connected = false;
+    for (int tries = 0; tries < kConnectTries && !connected; ++tries) {
+        if (m_bAbort) return false;
+        connected = g_FtpDownloader.Connect(g_strFtpUrl, kFtpPort, g_strFtpId, g_strFtpPassword);
+    }
+    if (!connected) {
+        gui::AfxMessageBox("Fails Connecting Client FTP");
+        return false;
+    }
+
+    gui::HWND wnd = m_pProgressWnd ? m_pProgressWnd->Handle() : nullptr;
+    int failures = 0;
+    for (const CLauncherList::Entry& entry : list.Entries()) {
+        if (m_bAbort) return false;
+        const std::string localDigest = GetFileMD5(g_strModuleDir + entry.name);
+        if (EqualNoCase(entry.name, cfg::kLauncherExe))
+            gui::PostMessage(wnd, gui::WM_UPDATE_PROGRESS, 0, 5);
+        if (entry.digest == localDigest) {
+            gui::PostMessage(wnd, gui::WM_UPDATE_PROGRESS, 5, 5);
+            failures = 0;
+        } else if (FetchLauncherFile(entry, m_pProgressWnd)) {
+            failures = 0;
+        } else if (++failures >= kFailuresInARow) {
+            break;
+        }
+    }
+    if (failures >= kFailuresInARow) {
+        gui::AfxMessageBox("Orvix File Download Fail!");
+        return false;
+    }
+    return true;
+}

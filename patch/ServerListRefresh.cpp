@@ -1,0 +1,93 @@
+// The server list refresh at start-up: make sure a usable Config.ini exists, then
+// replace it with the list that a randomly chosen region's web server serves, and
+// decide on the way whether the installed game is current with that list's version.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "config/ConfigKeys.h"
+#include "config/FixedNames.h"
+#include "net/HttpDownloader.h"
+#include "patch/Globals.h"
+#include "patch/PatchLocations.h"
+#include "patch/UpdateManager.h"
+#include "platform/gui/Messages.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/Profile.h"
+
+namespace {
+
+constexpr uint32_t kOpenFlags = 0x80000002;  // reload, binary transfer
+constexpr const char* kCannotDownload = "Can Not Download the server list!";
+
+bool Exists(const char* name) { return os::CanOpenForReading(std::string("./") + name); }
+
+bool RenameInLauncherFolder(const char* from, const char* to) {
+    return std::rename(os::FsPath(g_strModuleDir + from).c_str(),
+                       os::FsPath(g_strModuleDir + to).c_str()) == 0;
+}
+
+void CopyVersion(char (&field)[32], const std::string& value) {
+    size_t n = std::min(value.size(), sizeof field - 1);
+    std::memcpy(field, value.data(), n);
+    field[n] = '\0';
+}
+
+}  // namespace
+
+int CUpdateManager::RefreshServerList() {
+    // Phase A: a usable Config.ini.
+    const bool haveConfig = Exists(cfg::kConfigFile);
+    const bool haveTemp = Exists(cfg::kConfigTempFile);
+    bool download = false;
+    if (haveConfig && cfg::Read(cfg::kRegionNum) != 0) {
+        os::DeleteFile(cfg::kConfigTempPath);
+        m_bUpToDate = false;
+    } else {
+        if (haveConfig) os::DeleteFile(cfg::kConfigPath);
+        if (haveTemp)
+            RenameInLauncherFolder(cfg::kConfigTempFile, cfg::kConfigFile);
+        else
+            download = true;
+    }
+    if (download) {
+        if (!g_HttpDownloader.OpenUrl(m_strPublisherUrl + cfg::kDefaultServerListPath,
+                                      kOpenFlags)) {
+            gui::AfxMessageBox(kCannotDownload);
+            return 0;
+        }
+        if (!g_HttpDownloader.SaveToFile(g_strModuleDir + cfg::kConfigFile, nullptr)) return 0;
+    }
+
+    // Phase B: the list of a region's web server.
+    const int regions = cfg::Read(cfg::kRegionNum);
+    if (regions == 0) return 0;
+    const int k = 1 + std::rand() % regions;
+    SetupPatchLocations(cfg::kFixFolder, cfg::kTempFolder);
+    const std::string address =
+        cfg::ReadRegion(k, cfg::kHttpUrl) + cfg::Read(cfg::kHttpPath) + cfg::kRemoteConfig;
+
+    m_bUpToDate = false;
+    if (!g_HttpDownloader.OpenUrl(address, kOpenFlags)) {
+        gui::AfxMessageBox(kCannotDownload);
+        return 0;
+    }
+    if (!g_HttpDownloader.SaveToFile(g_strModuleDir + cfg::kConfigTempFile, nullptr)) return 0;
+
+    CopyVersion(m_szOldVer, cfg::Read(cfg::kVer));
+    CopyVersion(m_szNewVer, cfg::Read(cfg::kVer, cfg::kConfigTempPath));
+    m_nUpdateMark = cfg::Read(cfg::kUpdate);
+
+    const char* mark = "0";
+    if (m_szOldVer[0] != '\0' && Exists(cfg::kGameClient) && m_nUpdateMark == 1 &&
+        std::strcmp(m_szOldVer, m_szNewVer) == 0) {
+        m_bUpToDate = true;
+        mark = "1";
+    }
+    os::WritePrivateProfileString(cfg::kCommon, cfg::kUpdate.key, mark, cfg::kConfigTempPath);
+
+    // The rename replaces Config.ini in one step: a crash leaves the old list or the new.
+    RenameInLauncherFolder(cfg::kConfigTempFile, cfg::kConfigFile);
+    g_HttpDownloader.CloseUrl();
+    return 1;
+}

@@ -1,0 +1,155 @@
+// The update job: control files over HTTP, the launcher self-update, the catalogue and
+// its comparison with the installed game, the package files over FTP, the extraction,
+// and install completion.
+#include <memory>
+
+#include "config/FixedNames.h"
+#include "formats/FileManager.h"
+#include "formats/ServerPath.h"
+#include "net/FtpDownloader.h"
+#include "net/HttpDownloader.h"
+#include "patch/Globals.h"
+#include "patch/PatchLocations.h"
+#include "patch/UpdateManager.h"
+#include "platform/gui/Messages.h"
+#include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
+
+namespace {
+
+constexpr int kHttpTries = 30;
+constexpr int kPackageAttempts = 5;
+constexpr uint32_t kPackagePauseMs = 100;
+constexpr uint32_t kCatalogueVersion = 0x20000;
+constexpr int kFtpPort = 21;
+constexpr uint32_t kOpenFlags = 0x80000002;  // reload, binary transfer
+
+enum class HttpResult { InPlace, Failed };
+
+// One control file: up to 30 tries of open and save; every failed open shows the
+// file's message.
+HttpResult FetchControlFile(const std::string& url, const std::string& local,
+                            const std::string& message, gui::HWND progress) {
+    for (int tries = 0; tries < kHttpTries;) {
+        if (!g_HttpDownloader.OpenUrl(url, kOpenFlags)) {
+            gui::AfxMessageBox(message);
+            ++tries;
+            continue;
+        }
+        if (!g_HttpDownloader.SaveToFile(local, progress)) {
+            ++tries;
+            continue;
+        }
+        return HttpResult::InPlace;
+    }
+    return HttpResult::Failed;
+}
+
+bool PackageComplete(const std::string& path, uint32_t size) {
+    uint64_t have = 0;
+    return os::CanOpenForReading(path) && os::GetFileSize(path, have) && have == size;
+}
+
+}  // namespace
+
+bool CUpdateManager::RunUpdate() {
+    SetupPatchLocations(cfg::kFixFolder, cfg::kTempFolder);
+    gui::IProgressWindow* const progress = m_pProgressWnd;
+    gui::HWND const wnd = progress ? progress->Handle() : nullptr;
+    auto status = [progress](const std::string& text) {
+        if (progress) progress->SetStatusText(text);
+    };
+    status("Make update file list");
+
+    // Control files.
+    const struct {
+        std::string url, local, message;
+        bool required;
+    } files[] = {
+        {g_strHttpUrl + g_strHttpCompressPath, g_strFixDir + cfg::g_strLocalCatalogueName,
+         "Can Not Open HTTP file1", true},
+        {g_strHttpUrl + g_strHttpDigestListPath, g_strFixDir + cfg::g_strVersionCheckName,
+         "Can Not Open HTTP file2", true},
+        {g_strHttpUrl + g_strHttpLauncherListPath, g_strFixDir + cfg::kLauncherListName,
+         "Can Not Open HTTP file3", false},
+    };
+    for (const auto& file : files) {
+        if (FetchControlFile(file.url, file.local, file.message, wnd) == HttpResult::Failed &&
+            file.required) {
+            gui::AfxMessageBox(file.message);
+            return false;
+        }
+        if (m_bAbort) return false;
+    }
+
+    if (!RunSelfUpdate()) return false;
+
+    // Catalogue and comparison.
+    CFileManager needed;
+    CFileManager done;
+    const std::string catalogue = g_strFixDir + cfg::g_strLocalCatalogueName;
+    if (!g_ServerCatalogue.CheckFile(catalogue, kCatalogueVersion)) {
+        needed.Load(catalogue);  // tells the player when the header is not a catalogue's
+        return false;
+    }
+    // Every job works from this job's catalogue alone.
+    g_ServerCatalogue.RemoveAllItems();
+    g_ServerCatalogue.m_compressList.RemoveAll();
+    if (!g_ServerCatalogue.Load(catalogue)) return false;
+    if (!needed.Compare(g_strModuleDir, &g_ServerCatalogue, progress,
+                        g_strFixDir + cfg::g_strVersionCheckName))
+        return false;
+    if (needed.IsEmpty()) {
+        m_bNothingToUpdate = true;
+        status("All File's Version OK!");
+        FinishInstall(true);
+        return true;
+    }
+
+    // Package files.
+    if (!g_FtpDownloader.Connect(g_strFtpUrl, kFtpPort, g_strFtpId, g_strFtpPassword)) {
+        status("FTP Connect Fail!!");
+        return false;
+    }
+    m_bNothingToUpdate = false;
+    needed.SetBaseFolder(g_strTempDir);
+    const int total = static_cast<int>(needed.m_compressList.GetCount());
+    int fetched = 0;
+    for (const auto& item : needed.m_compressList.Items()) {
+        if (m_bAbort) {
+            FinishInstall(false);
+            return false;
+        }
+        std::string remoteFolder = g_strFtpRoot + item->m_strFolder + "/";
+        for (char& c : remoteFolder)
+            if (c == '\\') c = '/';
+        const std::string local = g_strTempDir + item->m_strName;
+        if (PackageComplete(local, item->m_status.m_size)) continue;
+
+        bool ok = false;
+        // A package name that would leave the temp folder is never written.
+        const bool safeName = IsSafeServerPath(item->m_strName);
+        for (int attempt = 0; attempt < kPackageAttempts && !ok; ++attempt) {
+            status("(" + std::to_string(fetched + 1) + "/" + std::to_string(total) +
+                   ") Downloading..." + item->m_strName);
+            ok = safeName && g_FtpDownloader.Download(remoteFolder, item->m_strName, g_strTempDir,
+                                                      item->m_strName, wnd);
+            os::Sleep(kPackagePauseMs);
+        }
+        if (!ok) {
+            needed.RemoveAllItems();
+            return false;
+        }
+        ++fetched;
+        done.AddCompressItem(item.get());
+    }
+
+    // Extraction.
+    status("Decompressing Files");
+    const int extracted = needed.Extract(g_strTempDir, g_strModuleDir, &done, progress);
+    needed.RemoveAllItems();
+    if (!extracted) return false;
+
+    FinishInstall(true);
+    return true;
+}

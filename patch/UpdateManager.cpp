@@ -1,0 +1,121 @@
+#include "patch/UpdateManager.h"
+
+#include <cstdlib>
+
+#include "config/ConfigKeys.h"
+#include "config/FixedNames.h"
+#include "formats/TextListManager.h"
+#include "net/FtpDownloader.h"
+#include "patch/CreateFolderPath.h"
+#include "patch/Globals.h"
+#include "patch/PatchLocations.h"
+#include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/ModulePath.h"
+#include "platform/os/Trace.h"
+
+CUpdateManager::CUpdateManager() {
+    m_pProgressWnd = nullptr;
+    m_bLaunchOnly = false;
+    auto table = std::make_unique<CTextListManager>();
+    if (table->Load(os::GetModuleFolder() + cfg::g_strTextListName)) m_pTextTable = std::move(table);
+    SetupPatchLocations(cfg::kFixFolder, cfg::kTempFolder);
+    std::srand(os::TimeGetTime());
+}
+
+CUpdateManager::~CUpdateManager() {
+    // Nothing may run on the worker while the process-wide objects are destroyed.
+    m_bAbort = true;
+    g_FtpDownloader.m_bStop = true;
+    m_pThread = nullptr;
+    WaitForWorker();
+}
+
+void CUpdateManager::SetupPatchLocations(const std::string& fixFolder,
+                                         const std::string& tempFolder) {
+    g_strModuleDir = os::GetModuleFolder();
+    g_strFixDir = g_strModuleDir + fixFolder + "/";
+    g_strTempDir = g_strModuleDir + tempFolder + "/";
+
+    const std::string ftpPath = cfg::Read(cfg::kFtpPath);
+    const std::string httpPath = cfg::Read(cfg::kHttpPath);
+    g_strFtpRoot = ftpPath + "/";
+    g_strHttpCompressPath = httpPath + cfg::kRemoteCatalogue;
+    g_strHttpDigestListPath = httpPath + cfg::kRemoteVersionCheck;
+    g_strHttpLauncherListPath = httpPath + cfg::kRemoteLauncherList;
+    g_strFtpFolder = ftpPath;
+    for (char& c : g_strFtpFolder)
+        if (c == '\\') c = '/';
+
+    CreateFolderPath(g_strModuleDir);
+    CreateFolderPath(g_strFixDir);
+    CreateFolderPath(g_strTempDir);
+}
+
+void CUpdateManager::SetLaunchServer(const std::string& ftpUrl, const std::string& ftpId,
+                                     const std::string& ftpPassword, const std::string& serverIp,
+                                     const std::string& serverPort, const std::string& httpUrl,
+                                     const std::vector<std::string>& serverIpEx) {
+    g_strFtpUrl = ftpUrl;
+    g_strFtpId = ftpId;
+    g_strFtpPassword = ftpPassword;
+    g_strServerIp = serverIp;
+    g_strServerPort = serverPort;
+    g_strHttpUrl = httpUrl;
+    g_ServerIpEx = serverIpEx;
+}
+
+bool CUpdateManager::StartUpdate(bool skip, gui::IProgressWindow* progress) {
+    if (m_bUpToDate || skip) {
+        // The dialog that Start showed is the one that completion closes.
+        if (progress) m_pProgressWnd = progress;
+        m_bLaunchOnly = true;
+        FinishInstall(true);
+        return true;
+    }
+    // A job that was asked to stop may still be on its way out; it must not run on
+    // beside the new one over the same downloaders and catalogue.
+    WaitForWorker();
+
+    if (progress) progress->SetStatusText("");
+    m_bNothingToUpdate = false;
+    m_pProgressWnd = progress;
+    m_bAbort = false;
+    if (progress) progress->SetPercent(0);
+
+    os::OutputDebugString("Create Thread\n");
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_worker = std::thread(&CUpdateManager::UpdateThreadProc, this);
+        m_pThread = &m_worker;
+    }
+
+    if (os::CanOpenForReading(std::string("./") + cfg::kMovedLauncherExe))
+        os::DeleteFile(std::string("./") + cfg::kMovedLauncherExe);
+    return true;
+}
+
+void CUpdateManager::WaitForWorker() {
+    std::thread old;
+    {
+        std::lock_guard lock(m_workerMutex);
+        if (!m_worker.joinable()) return;
+        if (m_worker.get_id() == std::this_thread::get_id()) return;  // called by the job itself
+        old = std::move(m_worker);
+    }
+    old.join();
+}
+
+void CUpdateManager::StopUpdate() {
+    m_bAbort = true;
+    g_FtpDownloader.m_bStop = true;
+    if (m_pThread.exchange(nullptr)) os::OutputDebugString("ExitInstance Thread\n");
+    if (m_pProgressWnd) m_pProgressWnd->Close();
+}
+
+unsigned CUpdateManager::UpdateThreadProc(CUpdateManager* manager) {
+    if (!manager) return 0;
+    os::Sleep(1000);
+    if (!manager->RunUpdate()) manager->StopUpdate();
+    return 1;
+}

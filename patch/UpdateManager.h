@@ -1,0 +1,82 @@
+#pragma once
+// The patch engine's one object: the patch locations, the launch values of the region
+// being started, the worker thread that runs an update job, and the marks that the
+// server list refresh leaves for the next Start.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gui/ProgressWindow.h"
+
+class CTextListManager;
+
+class CUpdateManager {
+public:
+    CUpdateManager();
+    virtual ~CUpdateManager();
+    CUpdateManager(const CUpdateManager&) = delete;
+    CUpdateManager& operator=(const CUpdateManager&) = delete;
+
+    // Recomputes the patch locations from the launcher's folder and Config.ini and
+    // creates the launcher, fix and temp folders.
+    void SetupPatchLocations(const std::string& fixFolder, const std::string& tempFolder);
+
+    // Copies the chosen region's values verbatim into the launch values.
+    void SetLaunchServer(const std::string& ftpUrl, const std::string& ftpId,
+                         const std::string& ftpPassword, const std::string& serverIp,
+                         const std::string& serverPort, const std::string& httpUrl,
+                         const std::vector<std::string>& serverIpEx);
+
+    // Starts a job on the worker thread, or, when the installation is current or
+    // `skip` is set, goes straight to the launch on the calling thread. Always true.
+    bool StartUpdate(bool skip, gui::IProgressWindow* progress);
+
+    // Asks the job to stop and closes the progress dialog; does not wait.
+    void StopUpdate();
+
+    // The worker thread's entry.
+    static unsigned UpdateThreadProc(CUpdateManager* manager);
+
+    // The update job; true when it ended in install completion with the launch.
+    bool RunUpdate();
+
+    // Install completion and the game launch (or, with `launch` false, the close of
+    // the launcher without it).
+    void FinishInstall(bool launch);
+
+    // Replaces Config.ini with the region's current server list; 1 on success.
+    int RefreshServerList();
+
+    // Waits for a worker that is still running (or stopping) to end.
+    void WaitForWorker();
+
+    // The publisher's web site, where the default server list lies (the build's
+    // ORVIX_PUBLISHER_URL unless set).
+    void SetPublisherUrl(const std::string& url) { m_strPublisherUrl = url; }
+
+    // Marks left by the refresh.
+    int m_nUpdateMark = 0;
+    char m_szOldVer[32] = {};
+    char m_szNewVer[32] = {};
+
+    gui::IProgressWindow* m_pProgressWnd = nullptr;
+    std::unique_ptr<CTextListManager> m_pTextTable;
+
+    std::atomic<bool> m_bAbort{false};
+    // The running worker; null when none runs or a stop was requested.
+    std::atomic<std::thread*> m_pThread{nullptr};
+    std::atomic<bool> m_bNothingToUpdate{false};
+    std::atomic<bool> m_bLaunchOnly{false};
+    std::atomic<bool> m_bUpToDate{false};
+
+private:
+    bool RunSelfUpdate();
+
+    std::string m_strPublisherUrl = ORVIX_PUBLISHER_URL;
+    std::mutex m_workerMutex;  // guards m_worker between StartUpdate and the destructor
+    std::thread m_worker;      // the thread object m_pThread points at while it runs
+};

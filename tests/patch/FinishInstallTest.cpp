@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "config/ConfigKeys.h"
+#include "patch/PatchLocations.h"
+#include "patch/UpdateManager.h"
+#include "platform/gui/RecordingBackend.h"
+#include "platform/os/ModulePath.h"
+#include "platform/os/Process.h"
+#include "tests/patch/GameFolder.h"
+#include "tests/support/TempDir.h"
+
+using Kind = gui::RecordedEvent::Kind;
+using testing_support::ReadText;
+using testing_support::WriteText;
+
+namespace {
+
+class FinishInstallTest : public CGameFolderTest {
+protected:
+    // Runs FinishInstall and returns the argument the stand-in client recorded ("" when
+    // it was not started).
+    std::string Finish(CUpdateManager& manager, bool launch) {
+        manager.FinishInstall(launch);
+        return WaitForClientArgument();
+    }
+};
+
+TEST_F(FinishInstallTest, UpToDateLaunchTouchesNothing) {
+    WriteText(m_game / "Config.ini", "[common]\nRegionNum=1\nUpdate=1\n");
+    CUpdateManager manager;
+    std::filesystem::create_directories(m_game / "_Temp/keep");
+    manager.SetLaunchServer("", "", "", "10.0.0.5", "5000", "", {});
+    manager.m_bUpToDate = true;
+    EXPECT_TRUE(manager.StartUpdate(false, &m_progress));
+    EXPECT_EQ(WaitForClientArgument(), "10.0.0.5:5000");
+    EXPECT_TRUE(std::filesystem::exists(m_game / "_Temp/keep"));
+    EXPECT_EQ(ReadText(m_game / "Config.ini"), "[common]\nRegionNum=1\nUpdate=1\n");
+    EXPECT_EQ(m_launches, (std::vector<std::string>{m_game / "Skyvault.exe", "10.0.0.5:5000"}));
+    // No status text; the dialog closes, then the main window is asked to close.
+    auto events = m_rec.Events();
+    ASSERT_FALSE(events.empty());
+    for (const auto& e : events) EXPECT_NE(e.kind, Kind::Status);
+    EXPECT_EQ(events.back().kind, Kind::Send);
+    EXPECT_EQ(events.back().msg, gui::WM_CLOSE);
+    EXPECT_EQ(events.back().wnd, m_mainWnd);
+    EXPECT_EQ(manager.m_pThread.load(), nullptr);  // no worker
+}
+
+TEST_F(FinishInstallTest, CompletionAfterAJobMarksTheInstallation) {
+    WriteText(m_game / "Config.ini", "[common]\nRegionNum=1\nUpdate=0\n");
+    CUpdateManager manager;
+    WriteText(m_game / "_Temp/pack01.pak", "partial");
+    manager.m_pProgressWnd = &m_progress;
+    manager.m_bNothingToUpdate = true;
+    manager.SetLaunchServer("", "", "", "127.0.0.1", "7001", "", {"10.9.9.9"});
+    EXPECT_EQ(Finish(manager, true), "127.0.0.1:7001");
+    EXPECT_FALSE(std::filesystem::exists(m_game / "_Temp"));
+    EXPECT_EQ(cfg::Read(cfg::kUpdate), 1);
+    auto events = m_rec.Events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, Kind::Status);
+    EXPECT_EQ(events[0].text, "No Update files");
+}
+
+TEST_F(FinishInstallTest, UnresolvableAddressTakesAnAlternative) {
+    CUpdateManager manager;
+    manager.m_pProgressWnd = &m_progress;
+    const std::vector<std::string> alternatives{"10.1.1.1", "10.2.2.2"};
+    manager.SetLaunchServer("", "", "", "no-such-host.invalid", "%d", "", alternatives);
+    std::string arg = Finish(manager, true);
+    EXPECT_TRUE(arg == "10.1.1.1:%d" || arg == "10.2.2.2:%d") << arg;
+    EXPECT_EQ(g_strServerIp + ":%d", arg);  // replaced for good
+}
+
+TEST_F(FinishInstallTest, UnresolvableAddressWithoutAlternativesIsPassedOn) {
+    CUpdateManager manager;
+    manager.m_pProgressWnd = &m_progress;
+    manager.SetLaunchServer("", "", "", "no-such-host.invalid", "6000", "", {});
+    EXPECT_EQ(Finish(manager, true), "no-such-host.invalid:6000");
+}
+
+TEST_F(FinishInstallTest, CancelClosesWithoutLaunching) {
+    WriteText(m_game / "Config.ini", "[common]\nUpdate=0\n");
+    CUpdateManager manager;
+    WriteText(m_game / "_Temp/pack01.pak", "partial");
+    manager.m_pProgressWnd = &m_progress;
+    manager.SetLaunchServer("", "", "", "127.0.0.1", "7001", "", {});
+    manager.FinishInstall(false);
+    EXPECT_TRUE(m_launches.empty());
+    EXPECT_TRUE(std::filesystem::exists(m_game / "_Temp/pack01.pak"));
+    EXPECT_EQ(ReadText(m_game / "Config.ini"), "[common]\nUpdate=0\n");
+    auto events = m_rec.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, Kind::Close);
+    EXPECT_EQ(events[1].msg, gui::WM_CLOSE);
+}
+
+TEST_F(FinishInstallTest, MissingClientIsReportedAndTheLauncherStillCloses) {
+    std::filesystem::remove(m_game / "Skyvault.exe");
+    CUpdateManager manager;
+    manager.m_pProgressWnd = &m_progress;
+    manager.SetLaunchServer("", "", "", "127.0.0.1", "1", "", {});
+    manager.FinishInstall(true);
+    EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>{"Can't execute Skyvault.exe"});
+    EXPECT_EQ(m_rec.Events().back().msg, gui::WM_CLOSE);
+}
+
+TEST_F(FinishInstallTest, PatchLocationsFollowConfig) {
+    WriteText(m_game / "Config.ini", "[common]\nFtpPath=patch\\live\nHttpPath=/sv\n");
+    CUpdateManager manager;
+    EXPECT_EQ(g_strModuleDir, m_game.Path());
+    EXPECT_EQ(g_strFixDir, m_game / "fix/");
+    EXPECT_EQ(g_strTempDir, m_game / "_Temp/");
+    EXPECT_EQ(g_strFtpRoot, "patch\\live/");
+    EXPECT_EQ(g_strFtpFolder, "patch/live");
+    EXPECT_EQ(g_strHttpCompressPath, "/sv/Compress.fix");
+    EXPECT_EQ(g_strHttpDigestListPath, "/sv/VersionCheck.vck");
+    EXPECT_EQ(g_strHttpLauncherListPath, "/sv/OrvexVersionCheck.vck");
+    EXPECT_TRUE(std::filesystem::is_directory(m_game / "fix"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_game / "_Temp"));
+}
+
+}  // namespace
