@@ -51,7 +51,7 @@ std::string CHttpServer::Url(const std::string& path) const {
 }
 
 CFtpServer::CFtpServer(const std::string& root, const std::string& user,
-                       const std::string& password) {
+                       const std::string& password, int port) {
     // The password reaches the server in a file, not on its command line.
     WriteText(m_dir / "password", password);
     chmod((m_dir / "password").c_str(), 0600);

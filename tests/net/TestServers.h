@@ -27,7 +27,9 @@ private:
 
 class CFtpServer {
 public:
-    CFtpServer(const std::string& root, const std::string& user, const std::string& password);
+    // `port` 0: a free port chosen by the system.
+    CFtpServer(const std::string& root, const std::string& user, const std::string& password,
+               int port = 0);
     bool IsUp() const { return m_nPort > 0; }
     int Port() const { return m_nPort; }
 
