@@ -137,18 +137,24 @@ TEST_F(FtpDownloaderTest, ServerTextGivesHostAndStartFolder) {
         bool connects;
         const char* folder;
         const char* name;
+        int port = 0;  // 0: the server's
     };
     const std::string host = kHost;
+    const std::string port = std::to_string(m_server->Port());
     const Row rows[] = {
         {host + "/pub/game", true, "", "DATA01.PAK"},       // start folder pub/game
         {host, true, "pub/game/", "DATA01.PAK"},            // start folder "/"
         {host + "/pub", true, "game/", "data01.pak"},       // relative, through the listing
         {host + "/pub", true, "/pub/game/", "data01.pak"},  // absolute, from any start folder
         {"/" + host, false, "", ""},                        // all of it is the host
+        // The server text names a host and nothing else: no port, no user.
+        {host + ":" + port, false, "", "", testing_support::RefusedPort()},
+        {"other@" + host, false, "", ""},
     };
     for (const Row& row : rows) {
         CFtpDownloader ftp(FastOptions());
-        ASSERT_EQ(ftp.Connect(row.text, m_server->Port(), kUser, kPassword), row.connects)
+        ASSERT_EQ(ftp.Connect(row.text, row.port ? row.port : m_server->Port(), kUser, kPassword),
+                  row.connects)
             << row.text;
         if (!row.connects) continue;
         // Every relative lookup resolves from the start folder, also after a listing.

@@ -217,6 +217,13 @@ TEST_F(HttpFaultTest, TransferErrorsAreTriedSixTimesThenShownOnce) {
     EXPECT_EQ(m_backend.Boxes().size(), 1u);
 }
 
+TEST_F(HttpFaultTest, OnlyWebAddressesAreOpened) {
+    // A server list naming another protocol cannot make the downloader read local files.
+    EXPECT_FALSE(m_http.OpenUrl("file:///etc/hostname", kFlags));
+    EXPECT_EQ(m_backend.Boxes().size(), 1u);
+    EXPECT_EQ(m_http.m_pResponse, nullptr);
+}
+
 TEST_F(HttpFaultTest, SilentServerHitsTheTimeLimit) {
     CFaultPeer silent([](CPeerConnection& c) { c.Stall(); });
     EXPECT_FALSE(m_http.OpenUrl(Url(silent), kFlags));
