@@ -1,0 +1,117 @@
+#include "tools/pack/PackageWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace pack {
+
+CPackageWriter::CPackageWriter(std::string folder, uint32_t packageSize)
+    : m_strFolder(std::move(folder)), m_nPackageSize(packageSize) {}
+
+CPackageWriter::~CPackageWriter() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (m_bKeep) return;
+    for (const std::string& path : m_written) ::unlink(path.c_str());
+}
+
+bool CPackageWriter::Fail(const std::string& what) {
+    if (m_strError.empty()) m_strError = what + ": " + std::strerror(errno);
+    return false;
+}
+
+std::string CPackageWriter::TempName(size_t index) const {
+    char name[32];
+    std::snprintf(name, sizeof name, ".pack%04zu.partial", index + 1);
+    return m_strFolder + name;
+}
+
+bool CPackageWriter::OpenPackage() {
+    std::string path = TempName(m_packages.size());
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0) return Fail(path);
+    m_written.push_back(path);
+    m_packages.push_back({});
+    m_nCrc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    return true;
+}
+
+bool CPackageWriter::ClosePackage() {
+    if (m_fd < 0) return true;
+    CPackage& package = m_packages.back();
+    std::string temp = m_written.back();
+    // On disk before the name says the package is complete.
+    int rc = ::fsync(m_fd);
+    int closeRc = ::close(m_fd);
+    m_fd = -1;
+    if (rc != 0 || closeRc != 0) return Fail(temp);
+
+    char name[48];
+    std::snprintf(name, sizeof name, "pack%04zu_%08x.fix", m_packages.size(), m_nCrc);
+    package.m_strName = name;
+    std::string path = m_strFolder + name;
+    if (::rename(temp.c_str(), path.c_str()) != 0) return Fail(path);
+    m_written.back() = path;
+    return true;
+}
+
+void CPackageWriter::BeginFile() {
+    m_parts.clear();
+    m_bPartOpen = false;
+}
+
+bool CPackageWriter::AddChunk(const uint8_t* data, size_t size, uint32_t crc) {
+    if (size > m_nPackageSize) {
+        errno = EFBIG;
+        return Fail("a chunk of " + std::to_string(size) + " bytes does not fit in a package");
+    }
+    if (m_fd >= 0 && m_packages.back().m_nSize + size > m_nPackageSize) {
+        if (!ClosePackage()) return false;
+        m_bPartOpen = false;
+    }
+    if (m_fd < 0 && !OpenPackage()) return false;
+    CPackage& package = m_packages.back();
+    if (!m_bPartOpen) {
+        m_parts.push_back({static_cast<uint32_t>(m_packages.size() - 1), package.m_nSize, 0});
+        m_bPartOpen = true;
+    }
+    for (size_t done = 0; done < size;) {
+        ssize_t n = ::write(m_fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Fail(m_written.back());
+        done += static_cast<size_t>(n);
+    }
+    m_nCrc = static_cast<uint32_t>(crc32_combine(m_nCrc, crc, static_cast<z_off_t>(size)));
+    package.m_nSize += static_cast<uint32_t>(size);
+    m_parts.back().m_nLength += static_cast<uint32_t>(size);
+    return true;
+}
+
+bool CPackageWriter::EndFile(std::vector<CPart>& parts) {
+    if (m_parts.empty()) {
+        if (m_fd < 0 && !OpenPackage()) return false;
+        m_parts.push_back(
+            {static_cast<uint32_t>(m_packages.size() - 1), m_packages.back().m_nSize, 0});
+    }
+    parts = std::move(m_parts);
+    m_parts.clear();
+    m_bPartOpen = false;
+    return true;
+}
+
+bool CPackageWriter::Finish() {
+    if (!ClosePackage()) return false;
+    // The renames are in the folder: flush it too.
+    int dir = ::open(m_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return Fail(m_strFolder);
+    int rc = ::fsync(dir);
+    ::close(dir);
+    if (rc != 0) return Fail(m_strFolder);
+    return true;
+}
+
+}  // namespace pack

@@ -1,0 +1,238 @@
+#include "tools/pack/ReleaseBuilder.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "formats/FileManager.h"
+#include "formats/ServerPath.h"
+#include "platform/os/FileSystem.h"
+#include "tools/pack/ChunkPipeline.h"
+#include "tools/pack/PackageWriter.h"
+#include "tools/pack/ProgressBar.h"
+#include "tools/pack/SourceTree.h"
+#include "tools/pack/VersionListText.h"
+
+namespace pack {
+namespace {
+
+constexpr const char* kCatalogueName = "Compress.fix";
+constexpr const char* kDigestListName = "VersionCheck.vck";
+constexpr size_t kMaxPackageFolderName = 64;
+
+// The real path of a folder, with a trailing "/"; "" when it has none.
+std::string RealFolder(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved)) return {};
+    std::string out = resolved;
+    if (out.empty() || out.back() != '/') out += '/';
+    return out;
+}
+
+bool IsFolderEmpty(const std::string& path, bool& empty) {
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return false;
+    empty = true;
+    while (dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    closedir(dir);
+    return true;
+}
+
+CFileStatus EntryStatus(const os::CFileStatus& source, uint32_t size) {
+    // Only the modification time is the file's own: its access time changes when the
+    // build reads it and its creation time when it is copied, so both would make the
+    // catalogue depend on the machine and the moment. Both take the modification time.
+    CFileStatus status;
+    status.m_mtime = CTime::FromSeconds(source.m_mtime);
+    status.m_ctime = status.m_mtime;
+    status.m_atime = status.m_mtime;
+    status.m_size = size;
+    status.m_attribute = source.m_attribute;
+    return status;
+}
+
+}  // namespace
+
+bool IsValidPackageFolder(const std::string& name) {
+    if (name.empty() || name.size() > kMaxPackageFolderName || name == "." || name == "..")
+        return false;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) return false;
+    }
+    return IsSafeServerPath(name);
+}
+
+bool CReleaseBuilder::Fail(const std::string& error) {
+    if (m_strError.empty()) m_strError = error;
+    return false;
+}
+
+bool CReleaseBuilder::PrepareFolders(std::string& packageFolder) {
+    const CBuildOptions& o = m_options;
+    if (o.m_nPackageSize < CBuildOptions::kMinPackageSize ||
+        o.m_nPackageSize > CBuildOptions::kMaxPackageSize)
+        return Fail("the package size must lie between " +
+                    std::to_string(CBuildOptions::kMinPackageSize) + " and " +
+                    std::to_string(CBuildOptions::kMaxPackageSize) + " bytes");
+    if (!IsValidPackageFolder(o.m_strPackageFolder))
+        return Fail("'" + o.m_strPackageFolder + "' cannot be a package folder name");
+
+    std::string game = RealFolder(o.m_strGameDir);
+    if (game.empty()) return Fail(o.m_strGameDir + ": " + std::strerror(errno));
+    std::error_code ec;
+    std::filesystem::create_directories(o.m_strOutDir, ec);
+    if (ec) return Fail(o.m_strOutDir + ": " + ec.message());
+    std::string out = RealFolder(o.m_strOutDir);
+    if (out.empty()) return Fail(o.m_strOutDir + ": " + std::strerror(errno));
+    // The build would pack its own output.
+    if (out.compare(0, game.size(), game) == 0)
+        return Fail(o.m_strOutDir + ": the output folder lies inside the game folder");
+
+    packageFolder = o.m_strOutDir + o.m_strPackageFolder + "/";
+    if (::mkdir(packageFolder.c_str(), 0777) != 0 && errno != EEXIST)
+        return Fail(packageFolder + ": " + std::strerror(errno));
+    bool empty = false;
+    if (!IsFolderEmpty(packageFolder, empty))
+        return Fail(packageFolder + ": " + std::strerror(errno));
+    // Packages of an earlier build would be published with the new ones.
+    if (!empty) return Fail(packageFolder + ": the package folder is not empty");
+    return true;
+}
+
+bool CReleaseBuilder::Build(CProgressBar* progress) {
+    std::string packageFolder;
+    if (!PrepareFolders(packageFolder)) return false;
+
+    CSourceTree tree;
+    if (!tree.Scan(m_options.m_strGameDir)) return Fail(tree.Error());
+    m_warnings = tree.Warnings();
+    const std::vector<CSourceEntry>& entries = tree.Entries();
+
+    std::vector<CChunkSource> sources;
+    std::vector<size_t> fileEntry;  // source index -> entry index
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].m_bDirectory) {
+            ++m_summary.m_nFolders;
+            continue;
+        }
+        sources.push_back({entries[i].m_strLocalPath, entries[i].m_status.m_size});
+        fileEntry.push_back(i);
+    }
+    m_summary.m_nFiles = sources.size();
+    m_summary.m_nBytes = tree.TotalFileBytes();
+    if (progress) progress->SetTotal(tree.TotalFileBytes());
+
+    CPackageWriter writer(packageFolder, m_options.m_nPackageSize);
+    std::vector<std::vector<CPackageWriter::CPart>> parts(sources.size());
+    std::vector<uint32_t> storedSizes(sources.size(), 0);
+    size_t next = 0;  // the next file to begin
+    uint64_t done = 0;
+    std::string sinkError;
+
+    // Begins every file up to `file`, ending the ones before it: files without chunks
+    // (the empty ones) are begun and ended on the way.
+    auto beginUpTo = [&](size_t file) {
+        for (; next <= file; ++next) {
+            if (next > 0 && !writer.EndFile(parts[next - 1])) return false;
+            writer.BeginFile();
+        }
+        return true;
+    };
+    // Chunks are as large as the format allows, or smaller where packages are so small
+    // that such a chunk might not fit in one.
+    CChunkPipeline pipeline(m_options.m_nWorkers,
+                            CChunkPipeline::ChunkSizeFor(m_options.m_nPackageSize));
+    bool ok = pipeline.Run(sources, [&](const CChunkPipeline::CChunk& chunk) {
+        if (!beginUpTo(chunk.m_nFile) ||
+            !writer.AddChunk(chunk.m_pData, chunk.m_nSize, chunk.m_nCrc)) {
+            sinkError = writer.Error();
+            return false;
+        }
+        storedSizes[chunk.m_nFile] += static_cast<uint32_t>(chunk.m_nSize);
+        done += chunk.m_nRawSize;
+        if (progress) progress->Update(done);
+        return true;
+    });
+    if (!ok) return Fail(sinkError.empty() ? pipeline.Error() : sinkError);
+    if (!sources.empty() && (!beginUpTo(sources.size() - 1) || !writer.EndFile(parts.back())))
+        return Fail(writer.Error());
+    if (!writer.Finish()) return Fail(writer.Error());
+    if (progress) progress->Finish();
+
+    const auto& packages = writer.Packages();
+    CTime releaseTime(m_options.m_nTime);
+    CFileManager catalogue;
+    catalogue.m_time = releaseTime;
+    for (const auto& package : packages) {
+        auto item = std::make_shared<CCompressItem>();
+        item->m_time = releaseTime;
+        item->m_dwLength = package.m_nSize;
+        item->m_strFolder = m_options.m_strPackageFolder;
+        item->m_strName = package.m_strName;
+        item->m_status.m_ctime = item->m_status.m_mtime = item->m_status.m_atime = releaseTime;
+        item->m_status.m_size = package.m_nSize;
+        item->m_status.m_attribute = static_cast<uint8_t>(os::FILE_ATTRIBUTE_NORMAL);
+        catalogue.m_compressList.AddTail(std::move(item));
+        m_summary.m_nPackedBytes += package.m_nSize;
+    }
+    m_summary.m_nPackages = packages.size();
+
+    CVersionListText digestList;
+    size_t source = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CSourceEntry& entry = entries[i];
+        if (entry.m_bDirectory) {
+            auto item = std::make_shared<CFileItem>();
+            item->m_bDirectory = 1;
+            item->m_strFolder = entry.m_strFolder;
+            item->m_strName = entry.m_strName;
+            item->m_status = EntryStatus(entry.m_status, 0);
+            item->m_time = item->m_status.m_mtime;
+            catalogue.AddTail(std::move(item));
+            continue;
+        }
+        uint32_t size = static_cast<uint32_t>(entry.m_status.m_size);
+        const auto& fileParts = parts[source];
+        for (size_t k = 0; k < fileParts.size(); ++k) {
+            auto item = std::make_shared<CFileItem>();
+            item->m_bDirectory = 0;
+            item->m_wMoreParts = k + 1 < fileParts.size() ? 1 : 0;
+            item->m_wPartIndex = static_cast<uint16_t>(k);
+            item->m_dwStoredSize = storedSizes[source];
+            item->m_dwFileSize = size;
+            item->m_dwPartLength = fileParts[k].m_nLength;
+            item->m_dwPartOffset = fileParts[k].m_nOffset;
+            item->m_strServerFolder = m_options.m_strPackageFolder;
+            item->m_strPackage = packages[fileParts[k].m_nPackage].m_strName;
+            item->m_strFolder = entry.m_strFolder;
+            item->m_strName = entry.m_strName;
+            item->m_status = EntryStatus(entry.m_status, size);
+            item->m_time = item->m_status.m_mtime;
+            catalogue.AddTail(std::move(item));
+        }
+        digestList.Add(entry.m_strFolder + entry.m_strName, pipeline.Digests()[source]);
+        ++source;
+    }
+
+    std::string digestPath = m_options.m_strOutDir + kDigestListName;
+    if (!os::WriteFileAtomic(digestPath, digestList.Text()))
+        return Fail(digestPath + ": cannot be written");
+    std::string cataloguePath = m_options.m_strOutDir + kCatalogueName;
+    if (!catalogue.Save(cataloguePath)) return Fail(cataloguePath + ": cannot be written");
+    writer.Keep();
+    return true;
+}
+
+}  // namespace pack

@@ -1,0 +1,158 @@
+#include "tools/pack/Usage.h"
+
+#include <cstdio>
+
+#include "tools/pack/ExitCode.h"
+
+namespace pack {
+namespace {
+
+#define ORVIX_PACK_JSON_ESCAPE                                                         \
+    "Strings in the JSON output are the file's bytes. A byte that is not part of a\n"  \
+    "well-formed UTF-8 sequence, and every '%' byte, is written as '%' and two\n"      \
+    "uppercase hexadecimal digits (the byte 0xB0 reads \"%B0\", '%' reads \"%25\");\n" \
+    "every other byte is kept. To get the bytes back, decode the JSON string and\n"    \
+    "replace each \"%XX\" by the byte 0xXX.\n"
+
+constexpr const char* kToolHelp =
+    "Usage: orvix-pack COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Builds the releases that Skyvault's patch servers publish, and looks inside them.\n"
+    "\n"
+    "Commands:\n"
+    "  build GAME_DIR OUT_DIR [--package-size BYTES] [--package-folder NAME]\n"
+    "        [--time UNIX_SECONDS]\n"
+    "                    make a release: catalogue, digest list and package files\n"
+    "  launcher-list FILE... --out FILE\n"
+    "                    write the launcher file list for the given files\n"
+    "  inspect FILE      print a catalogue or a text table as JSON\n"
+    "  compare GAME_DIR COMPRESS_FIX VERSIONCHECK_VCK\n"
+    "                    print what an update of GAME_DIR would unpack and fetch\n"
+    "  unpack COMPRESS_FIX PACKAGE_DIR GAME_DIR\n"
+    "                    unpack every entry of a release into GAME_DIR\n"
+    "  digest FILE...    print MD5 digests in md5sum's format\n"
+    "\n"
+    "'orvix-pack COMMAND --help' describes a command. Long work shows a progress bar\n"
+    "on stderr when stderr is a terminal.\n"
+    "Exit codes: 0 success, 1 failure, 2 bad usage.\n";
+
+constexpr const char* kBuildHelp =
+    "Usage: orvix-pack build GAME_DIR OUT_DIR [OPTIONS]\n"
+    "\n"
+    "Turns the game folder GAME_DIR into a release in OUT_DIR:\n"
+    "  OUT_DIR/Compress.fix       the file catalogue (full form, version 2.0)\n"
+    "  OUT_DIR/VersionCheck.vck   the digest list: for every file a line \"\\\" + its\n"
+    "                             path, then a line with its MD5 digest\n"
+    "  OUT_DIR/NAME/              the package files (NAME: --package-folder), each\n"
+    "                             named after its number and the CRC-32 of its bytes\n"
+    "\n"
+    "Files are cut into chunks of at most 102400 bytes (fewer when --package-size is\n"
+    "too small for such a chunk) and compressed with zlib on every core. A package\n"
+    "holds at most --package-size bytes; a file that does not fit is continued as\n"
+    "further parts in the next package. Every folder gets an entry before its\n"
+    "contents; names are sorted bytewise, so the same tree and --time give the same\n"
+    "bytes on any machine. Modification times and attributes come from\n"
+    "the files (the catalogue's creation and access times repeat the modification\n"
+    "time). The package folder must be empty or missing; OUT_DIR must not lie inside\n"
+    "GAME_DIR. Names that a launcher cannot take (a backslash, a line break, names of\n"
+    "one folder that differ only in letter case) fail the build.\n"
+    "\n"
+    "Options:\n"
+    "  --package-size BYTES    most bytes in one package, from 1024 to 2147483647\n"
+    "                          (default 67108864, 64 MiB)\n"
+    "  --package-folder NAME   the package folder, in OUT_DIR and below the patch\n"
+    "                          server's root (default \"pack\")\n"
+    "  --time UNIX_SECONDS     time of the catalogue and the packages (default: now)\n"
+    "  -h, --help              show this help\n";
+
+constexpr const char* kLauncherListHelp =
+    "Usage: orvix-pack launcher-list FILE... --out FILE\n"
+    "\n"
+    "Writes the launcher file list (published as OrvexVersionCheck.vck): for every\n"
+    "FILE a line \"\\\" + its base name, then a line with its MD5 digest, in the order\n"
+    "given. Launchers fetch each listed file from their FTP folder when its digest\n"
+    "differs. Two files with the same base name (letter case ignored) are refused.\n"
+    "\n"
+    "Options:\n"
+    "  --out FILE    the list to write (replaced atomically)\n"
+    "  -h, --help    show this help\n";
+
+constexpr const char* kInspectHelp =
+    "Usage: orvix-pack inspect FILE\n"
+    "\n"
+    "Prints a catalogue (Compress.fix) or a text table (textlist.mst) as JSON on\n"
+    "stdout; the kind is recognised by the file's header.\n"
+    "\n"
+    "Catalogue: header, version, reserved, time, packages (folder, name, size,\n"
+    "attribute, ctime, mtime, atime) and entries (directory, folder, name, package,\n"
+    "partIndex, moreParts, fileSize, storedSize, partLength, partOffset, serverFolder,\n"
+    "size, attribute, ctime, mtime, atime). Times are seconds since 1970 (UTC).\n"
+    "Text table: header and texts sorted by key (key, class, category, number, index,\n"
+    "text; dialog items also year, month, day, title, major, minor).\n"
+    "\n" ORVIX_PACK_JSON_ESCAPE
+    "\n"
+    "A file that cannot be read or decoded gives an error on stderr and exit code 1.\n";
+
+constexpr const char* kCompareHelp =
+    "Usage: orvix-pack compare GAME_DIR COMPRESS_FIX VERSIONCHECK_VCK\n"
+    "\n"
+    "Prints as JSON what an update of the installation in GAME_DIR would do, decided\n"
+    "exactly as the launcher decides it: \"entries\", the catalogue entries it would\n"
+    "unpack, and \"packages\", the package files it would fetch (a package already\n"
+    "complete in GAME_DIR/_Temp/ is not fetched again). Entries and packages have the\n"
+    "keys of 'orvix-pack inspect'. Nothing in GAME_DIR is changed.\n"
+    "\n" ORVIX_PACK_JSON_ESCAPE;
+
+constexpr const char* kUnpackHelp =
+    "Usage: orvix-pack unpack COMPRESS_FIX PACKAGE_DIR GAME_DIR\n"
+    "\n"
+    "Unpacks every entry of the catalogue from the package files in PACKAGE_DIR into\n"
+    "GAME_DIR (created when missing), as the launcher's extraction does: folders are\n"
+    "created, files rebuilt from their parts, sizes checked, times and attributes\n"
+    "applied. Each file is replaced only once it is complete. The launcher's messages\n"
+    "go to stderr. PACKAGE_DIR is only read: a damaged package is reported, never\n"
+    "deleted. The exit code is 0 only when every entry was unpacked.\n";
+
+constexpr const char* kDigestHelp =
+    "Usage: orvix-pack digest FILE...\n"
+    "\n"
+    "Prints the MD5 digest of each FILE as the launcher computes it, in md5sum's\n"
+    "format (digest, two spaces, name; a name with a backslash or a line break is\n"
+    "escaped and its line starts with a backslash). A file that cannot be read is\n"
+    "reported on stderr, the others are still printed, and the exit code is 1.\n";
+
+}  // namespace
+
+const char* HelpText(const std::string& command) {
+    if (command.empty()) return kToolHelp;
+    if (command == "build") return kBuildHelp;
+    if (command == "launcher-list") return kLauncherListHelp;
+    if (command == "inspect") return kInspectHelp;
+    if (command == "compare") return kCompareHelp;
+    if (command == "unpack") return kUnpackHelp;
+    if (command == "digest") return kDigestHelp;
+    return nullptr;
+}
+
+int UsageError(const std::string& command, const std::string& message) {
+    std::string where = command.empty() ? "orvix-pack" : "orvix-pack " + command;
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", where.c_str(), message.c_str(),
+                 where.c_str());
+    return kExitUsage;
+}
+
+int Failure(const std::string& message) {
+    std::fprintf(stderr, "orvix-pack: %s\n", message.c_str());
+    return kExitFailure;
+}
+
+void Warning(const std::string& message) {
+    std::fprintf(stderr, "orvix-pack: warning: %s\n", message.c_str());
+}
+
+int PrintHelp(const std::string& command) {
+    std::fputs(HelpText(command), stdout);
+    return kExitSuccess;
+}
+
+}  // namespace pack
