@@ -55,10 +55,10 @@ CFtpServer::CFtpServer(const std::string& root, const std::string& user,
     // The password reaches the server in a file, not on its command line.
     WriteText(m_dir / "password", password);
     chmod((m_dir / "password").c_str(), 0600);
-    if (!m_process.Start(
-            {"/usr/bin/python3", std::string(ORVIX_PEERS_DIR) + "/ftp_server.py", "--root",
-             WithoutSlash(root), "--user", user, "--password-file", m_dir / "password"},
-            m_dir / "stderr.log"))
+    if (!m_process.Start({"/usr/bin/python3", std::string(ORVIX_PEERS_DIR) + "/ftp_server.py",
+                          "--root", WithoutSlash(root), "--user", user, "--password-file",
+                          m_dir / "password", "--port", std::to_string(port)},
+                         m_dir / "stderr.log"))
         return;
     std::string line;
     if (m_process.ReadLine(line, kStartTimeoutMs) && line.rfind("READY ", 0) == 0)
