@@ -70,6 +70,7 @@ void CheckNoLeftovers(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    WorkFolder();  // made before the handler is registered, so it outlives it
     std::atexit([] {
         std::error_code ec;
         std::filesystem::remove_all(WorkFolder(), ec);

@@ -1,0 +1,195 @@
+// Extraction throughput: Extract over a package of 64 files of 2 MiB in 100 KiB chunks,
+// beside a bare loop that reads, decompresses and writes the same chunks with the same
+// decoder (no temporary file, no rename, no checks), and beside the one-shot
+// decompression of the same chunks in memory alone.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/FileManager.h"
+#include "formats/Pauses.h"
+#include "platform/os/Trace.h"
+
+namespace {
+
+constexpr size_t kFiles = 64;
+constexpr size_t kFileBytes = 2u << 20;
+constexpr size_t kChunk = 102400;
+
+struct ChunkPlace {
+    uint64_t offset;  // of the chunk header
+    uint32_t stored, original;
+};
+
+struct Fixture {
+    std::string root, game, temp, package;
+    CFileManager catalogue;
+    std::vector<std::vector<ChunkPlace>> chunks;  // per file
+    uint64_t largestChunk = 0;
+};
+
+class CNoWindow : public gui::IProgressWindow {
+public:
+    void SetStatusText(const std::string&) override {}
+    void SetPercent(int) override {}
+    void Close() override {}
+    gui::HWND Handle() const override { return nullptr; }
+};
+
+std::string FileData(size_t index) {
+    // Text-like bytes that compress about three to one.
+    std::string out(kFileBytes, '\0');
+    uint32_t x = static_cast<uint32_t>(index) * 2654435761u + 7;
+    static const char kWords[] = "the quick brown fox jumps over lazy dogs 0123456789\n";
+    for (size_t i = 0; i < out.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        out[i] = kWords[(x >> 16) % (sizeof kWords - 1)];
+    }
+    return out;
+}
+
+Fixture& Setup() {
+    static Fixture* f = [] {
+        auto* fx = new Fixture;
+        fx->root = "/tmp/orvix-extract-bench/";
+        fx->game = fx->root + "game/";
+        fx->temp = fx->game + "_Temp/";
+        fx->package = fx->temp + "bench.fix";
+        std::filesystem::remove_all(fx->root);
+        std::filesystem::create_directories(fx->temp);
+        std::filesystem::create_directories(fx->root + "bare/");
+        std::atexit([] { std::filesystem::remove_all("/tmp/orvix-extract-bench/"); });
+        FILE* out = std::fopen(fx->package.c_str(), "wb");
+        uint64_t offset = 0;
+        std::vector<unsigned char> stream(compressBound(kChunk));
+        for (size_t i = 0; i < kFiles; ++i) {
+            std::string data = FileData(i);
+            auto item = std::make_shared<CFileItem>();
+            item->m_bDirectory = 0;
+            item->m_strFolder = "data\\";
+            item->m_strName = "file" + std::to_string(i) + ".dat";
+            item->m_strPackage = "bench.fix";
+            item->m_dwPartOffset = static_cast<uint32_t>(offset);
+            item->m_dwFileSize = static_cast<uint32_t>(data.size());
+            fx->chunks.emplace_back();
+            for (size_t at = 0; at < data.size(); at += kChunk) {
+                size_t n = std::min(kChunk, data.size() - at);
+                uLongf size = stream.size();
+                compress2(stream.data(), &size, reinterpret_cast<const Bytef*>(data.data() + at), n,
+                          6);
+                uint32_t header[2] = {static_cast<uint32_t>(size), static_cast<uint32_t>(n)};
+                std::fwrite(header, 1, 8, out);
+                std::fwrite(stream.data(), 1, size, out);
+                fx->chunks.back().push_back({offset, header[0], header[1]});
+                fx->largestChunk = std::max<uint64_t>(fx->largestChunk, size + n);
+                offset += 8 + size;
+            }
+            item->m_dwPartLength = static_cast<uint32_t>(offset - item->m_dwPartOffset);
+            fx->catalogue.AddTail(item);
+        }
+        std::fclose(out);
+        std::filesystem::create_directories(fx->game + "data");
+        return fx;
+    }();
+    return *f;
+}
+
+long MaxRssKb() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void RunExtract(benchmark::State& state, uint32_t pause) {
+    Fixture& fx = Setup();
+    os::TraceSink previous = os::SetTraceSink([](const std::string&) {});
+    SetExtractPause(pause);
+    CNoWindow window;
+    long before = MaxRssKb();
+    for (auto _ : state) {
+        if (!fx.catalogue.Extract(fx.temp, fx.game, nullptr, &window))
+            state.SkipWithError("extraction failed");
+    }
+    state.counters["rss_growth_kb"] = static_cast<double>(MaxRssKb() - before);
+    state.counters["largest_chunk_kb"] = static_cast<double>(fx.largestChunk) / 1024;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileBytes));
+    SetExtractPause(1);
+    os::SetTraceSink(previous);
+}
+
+void BM_Extract(benchmark::State& state) {
+    RunExtract(state, 0);
+}
+BENCHMARK(BM_Extract)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// As the launcher runs it, with its 1 ms pause after each chunk.
+void BM_ExtractWithPause(benchmark::State& state) {
+    RunExtract(state, 1);
+}
+BENCHMARK(BM_ExtractWithPause)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_BareReadDecompressWrite(benchmark::State& state) {
+    Fixture& fx = Setup();
+    std::vector<unsigned char> source, target;
+    for (auto _ : state) {
+        int package = open(fx.package.c_str(), O_RDONLY);
+        for (size_t i = 0; i < kFiles; ++i) {
+            std::string path = fx.root + "bare/file" + std::to_string(i) + ".dat";
+            int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            for (const ChunkPlace& c : fx.chunks[i]) {
+                source.resize(c.stored);
+                target.resize(c.original);
+                uint32_t header[2];
+                if (pread(package, header, 8, static_cast<off_t>(c.offset)) != 8 ||
+                    pread(package, source.data(), c.stored, static_cast<off_t>(c.offset + 8)) !=
+                        static_cast<ssize_t>(c.stored))
+                    state.SkipWithError("read failed");
+                uLongf size = c.original;
+                uncompress(target.data(), &size, source.data(), c.stored);
+                if (write(out, target.data(), size) != static_cast<ssize_t>(size))
+                    state.SkipWithError("write failed");
+            }
+            close(out);
+        }
+        close(package);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileBytes));
+}
+BENCHMARK(BM_BareReadDecompressWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareUncompressInMemory(benchmark::State& state) {
+    Fixture& fx = Setup();
+    std::string bytes;
+    FILE* in = std::fopen(fx.package.c_str(), "rb");
+    bytes.resize(std::filesystem::file_size(fx.package));
+    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size())
+        state.SkipWithError("read failed");
+    std::fclose(in);
+    std::vector<unsigned char> target(kChunk);
+    for (auto _ : state) {
+        for (const auto& file : fx.chunks) {
+            for (const ChunkPlace& c : file) {
+                uLongf size = c.original;
+                uncompress(target.data(), &size,
+                           reinterpret_cast<const Bytef*>(bytes.data() + c.offset + 8), c.stored);
+                benchmark::DoNotOptimize(target.data());
+            }
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileBytes));
+}
+BENCHMARK(BM_BareUncompressInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
