@@ -1,0 +1,489 @@
+// Whole update jobs against a real web server and a real FTP server on loopback, with
+// releases made by orvix-pack, from Config.ini to the started game client. The test
+// process runs in a network namespace of its own, where the patch server can take the
+// launcher's fixed FTP port 21.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "config/ConfigKeys.h"
+#include "config/ServerList.h"
+#include "formats/MD5.h"
+#include "patch/PatchLocations.h"
+#include "patch/PendingLauncherFiles.h"
+#include "patch/UpdateManager.h"
+#include "tests/net/PeerProcess.h"
+#include "tests/net/TestServers.h"
+#include "tests/patch/GameFolder.h"
+#include "tests/patch/PrivateNetwork.h"
+
+using testing_support::CTempDir;
+using testing_support::ReadText;
+using testing_support::WriteText;
+using Kind = gui::RecordedEvent::Kind;
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool g_inPrivateNetwork = EnterPrivateNetwork();
+
+constexpr int kFtpPort = 21;  // the launcher's fixed patch server port
+constexpr const char* kUser = "player";
+constexpr const char* kPassword = "s3cret-pw";
+constexpr const char* kPackageFolder = "pkg";
+const std::string kFtpPackages = std::string("patch/") + kPackageFolder;
+constexpr const char* kReleaseTime = "1187654400";
+
+void MakeReadable(const std::string& folder) {
+    for (auto& e : fs::recursive_directory_iterator(folder))
+        fs::permissions(e.path(), e.is_directory() ? fs::perms(0755) : fs::perms(0644));
+    fs::permissions(folder, fs::perms(0755));
+}
+
+int Run(const std::vector<std::string>& argv) {
+    std::string command;
+    for (const std::string& a : argv) command += "'" + a + "' ";
+    return std::system((command + ">/dev/null 2>&1").c_str());
+}
+
+// The publisher: a web root served by lighttpd and an FTP root served on port 21.
+class CPublisher {
+public:
+    CPublisher() {
+        fs::create_directories(m_web / "skyvault_full");
+        fs::create_directories(m_web / "sv");
+        fs::create_directories(m_ftp / kFtpPackages);
+        fs::permissions(m_web.Path(), fs::perms(0755));
+        fs::permissions(m_ftp.Path(), fs::perms(0755));
+        m_http = std::make_unique<testing_support::CHttpServer>(m_web.Path());
+        m_ftpServer = std::make_unique<testing_support::CFtpServer>(m_ftp.Path(), kUser, kPassword,
+                                                                    kFtpPort);
+    }
+
+    bool IsUp() const { return m_http->IsUp() && m_ftpServer->IsUp(); }
+    std::string Url() const { return m_http->Url(""); }
+
+    // The server list, as the publisher's site and the region's server both serve it.
+    void WriteServerList(const std::string& ver, const std::string& regionExtra = "") {
+        const std::string list = "[common]\r\nRegionNum=1\r\nVer=" + ver +
+                                 "\r\nFtpPath=patch\r\nHttpPath=/sv\r\nNOTICE=\r\n"
+                                 "[Region1]\r\nName=Test\r\nFTPURL=127.0.0.1\r\nFTPID=" +
+                                 kUser + "\r\nFTPPW=" + kPassword +
+                                 "\r\nServerIP=127.0.0.1\r\nServerPort=7000\r\nHTTPURL=" + Url() +
+                                 "\r\n" + regionExtra;
+        WriteText(m_web / "skyvault_full/Config.ini", list);
+        WriteText(m_web / "sv/Config.ini", list);
+        MakeReadable(m_web.Path());
+    }
+
+    // Builds a release of `tree` with orvix-pack and publishes its catalogue, digest
+    // list and packages.
+    void PublishRelease(const std::string& tree, const std::string& packageSize = "150000") {
+        CTempDir out;
+        ASSERT_EQ(Run({ORVIX_PACK, "build", tree, out.Path(), "--package-size", packageSize,
+                       "--package-folder", kPackageFolder, "--time", kReleaseTime}),
+                  0);
+        fs::copy_file(out / "Compress.fix", m_web / "sv/Compress.fix",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(out / "VersionCheck.vck", m_web / "sv/VersionCheck.vck",
+                      fs::copy_options::overwrite_existing);
+        fs::remove_all(m_ftp / kFtpPackages);
+        fs::copy(out / kPackageFolder, m_ftp / kFtpPackages, fs::copy_options::recursive);
+        MakeReadable(m_web.Path());
+        MakeReadable(m_ftp.Path());
+    }
+
+    // The launcher's own files on the patch server, and their list on the web server.
+    void PublishLauncherFiles(const std::vector<std::pair<std::string, std::string>>& files) {
+        std::vector<std::string> argv{ORVIX_PACK, "launcher-list"};
+        for (const auto& [name, bytes] : files) {
+            WriteText(m_ftp / ("patch/" + name), bytes);
+            argv.push_back(m_ftp / ("patch/" + name));
+        }
+        argv.push_back("--out");
+        argv.push_back(m_web / "sv/OrvexVersionCheck.vck");
+        ASSERT_EQ(Run(argv), 0);
+        MakeReadable(m_web.Path());
+        MakeReadable(m_ftp.Path());
+    }
+
+    std::string Packages() const { return m_ftp / kFtpPackages; }
+    CTempDir m_web;
+    CTempDir m_ftp;
+
+private:
+    std::unique_ptr<testing_support::CHttpServer> m_http;
+    std::unique_ptr<testing_support::CFtpServer> m_ftpServer;
+};
+
+// Bytes that do not compress, so that a file takes the room of its size in packages.
+std::string Noise(size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+// A game release: a few files in nested folders; the map spans three packages.
+void WriteRelease(const std::string& root, const std::string& salt) {
+    fs::create_directories(root + "data/maps");
+    WriteText(root + "Skyvault.dat", "client data " + salt);
+    WriteText(root + "data/maps/map01.dat", Noise(300000, static_cast<uint32_t>(salt.size() * 31 + salt[1])));
+    WriteText(root + "data/ui.cfg", "ui " + salt);
+}
+
+class JobTest : public CGameFolderTest {
+protected:
+    void SetUp() override {
+        if (!g_inPrivateNetwork) GTEST_SKIP() << "needs a private network namespace (root)";
+        ASSERT_TRUE(m_publisher.IsUp());
+        WriteText(m_game / "Orvix.exe", "launcher v1");
+        WriteText(m_game / "Interface.dll", "skin v1");
+        m_publisher.WriteServerList("1.0");
+        m_publisher.PublishLauncherFiles({{"Orvix.exe", "launcher v1"}, {"Interface.dll", "skin v1"}});
+    }
+
+    void TearDown() override {
+        if (!HasFailure()) return;
+        for (const std::string& line : Lines(true)) std::printf("  | %s\n", line.c_str());
+    }
+
+    // Start-up and Start as the main window does them, then waits for the job to end.
+    void StartAndWait(CUpdateManager& manager, int timeoutMs = 120000) {
+        manager.SetPublisherUrl(m_publisher.Url());
+        const int serverId = cfg::Read(cfg::kServerId);
+        ASSERT_EQ(manager.RefreshServerList(), 1);
+        cfg::CServerList list;
+        ASSERT_TRUE(list.LoadServerList([](const std::string& s) { return int(s.size()); }));
+        cfg::Write(cfg::kServerId, serverId);
+        list.InitialSelection(serverId);
+        const ServerInfo* s = list.Server(list.ChosenRegion());
+        ASSERT_NE(s, nullptr);
+        manager.SetLaunchServer(s->ftpUrl, s->ftpId, s->ftpPassword, s->serverIp, s->serverPort,
+                                s->httpUrl, s->serverIpEx);
+        m_rec.Clear();
+        manager.StartUpdate(false, &m_progress);
+        WaitForEnd(manager, timeoutMs);
+    }
+
+    void WaitForEnd(CUpdateManager& manager, int timeoutMs) {
+        for (int waited = 0; waited < timeoutMs; waited += 20) {
+            for (const auto& e : m_rec.Events())
+                if (e.kind == Kind::Close || (e.kind == Kind::Send && e.msg == gui::WM_CLOSE)) {
+                    manager.WaitForWorker();
+                    return;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the job did not end";
+        manager.StopUpdate();
+        manager.WaitForWorker();
+    }
+
+    // The recorded events as text lines; progress posts only when asked for.
+    std::vector<std::string> Lines(bool withProgress = false) const {
+        std::vector<std::string> lines;
+        for (const auto& e : m_rec.Events()) {
+            switch (e.kind) {
+                case Kind::Status: lines.push_back("status: " + e.text); break;
+                case Kind::Box: lines.push_back("box: " + e.text); break;
+                case Kind::Percent: lines.push_back("percent: " + std::to_string(e.wParam)); break;
+                case Kind::Close: lines.push_back("close dialog"); break;
+                case Kind::Send:
+                    lines.push_back(e.msg == gui::WM_CLOSE ? "close launcher" : "send");
+                    break;
+                case Kind::Post:
+                    if (withProgress && e.msg == gui::WM_UPDATE_PROGRESS)
+                        lines.push_back("progress: " + std::to_string(e.wParam) + " " +
+                                        std::to_string(e.lParam));
+                    break;
+            }
+        }
+        return lines;
+    }
+
+    std::vector<std::string> StatusesStartingWith(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& line : Lines())
+            if (line.rfind("status: " + prefix, 0) == 0) found.push_back(line.substr(8));
+        return found;
+    }
+
+    bool SameTree(const std::string& a, const std::string& b) {
+        for (auto& e : fs::recursive_directory_iterator(a)) {
+            const std::string rel = fs::relative(e.path(), a);
+            if (e.is_regular_file() && ReadText(e.path()) != ReadText(b + rel)) {
+                ADD_FAILURE() << rel << " differs";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    CPublisher m_publisher;
+    CTempDir m_src;
+};
+
+TEST_F(JobTest, OutdatedInstallationIsUpdatedAndLaunched) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v1");
+
+    CUpdateManager manager;
+    StartAndWait(manager);
+
+    EXPECT_TRUE(SameTree(m_src.Path(), m_game.Path()));
+    EXPECT_FALSE(fs::exists(m_game / "_Temp"));
+    EXPECT_EQ(cfg::Read(cfg::kUpdate), 1);
+    EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+    EXPECT_EQ(ClientFolder() + "/", m_game.Path());
+
+    const auto downloads = StatusesStartingWith("(");
+    ASSERT_FALSE(downloads.empty());
+    const std::string total = std::to_string(downloads.size());
+    for (size_t i = 0; i < downloads.size(); ++i)
+        EXPECT_EQ(downloads[i].rfind("(" + std::to_string(i + 1) + "/" + total + ") Downloading...", 0), 0u)
+            << downloads[i];
+    EXPECT_EQ(Lines().back(), "close launcher");
+}
+
+// One whole job on a one-file release, event by event: the texts, boxes and progress
+// messages that each stage of the job gives, in the order the stages run.
+TEST_F(JobTest, FullJobGivesTheExpectedSequence) {
+    fs::create_directories(m_src / "data");
+    WriteText(m_src / "data/map.dat", "hello map");
+    m_publisher.PublishRelease(m_src.Path());
+    std::vector<std::string> packages;
+    for (auto& e : fs::directory_iterator(m_publisher.Packages())) packages.push_back(e.path().filename());
+    ASSERT_EQ(packages.size(), 1u);
+    const std::string package = packages[0];
+    auto size = [](const std::string& path) { return std::to_string(fs::file_size(path)); };
+    const std::string packageSize = size(m_publisher.Packages() + "/" + package);
+
+    CUpdateManager manager;
+    StartAndWait(manager);
+
+    const std::vector<std::string> expected = {
+        // Start: the dialog shown at 0 with an empty text.
+        "status: ",
+        "percent: 0",
+        // The three control files, one (0, length) each as they are saved.
+        "status: Make update file list",
+        "progress: 0 " + size(m_publisher.m_web / "sv/Compress.fix"),
+        "progress: 0 " + size(m_publisher.m_web / "sv/VersionCheck.vck"),
+        "progress: 0 " + size(m_publisher.m_web / "sv/OrvexVersionCheck.vck"),
+        // Self-update: the launcher's entry is announced, and both files are current.
+        "progress: 0 5",
+        "progress: 5 5",
+        "progress: 5 5",
+        // Comparison: every catalogue entry announced; the folder entry (no ".") is
+        // not counted, so the file is examined as the first one.
+        "status: Version Checking",
+        "status: Checking data",
+        "progress: 0 320",
+        "status: Checking map.dat",
+        "progress: 0 320",
+        // The one package: before the first block, the block, the end.
+        "status: (1/1) Downloading..." + package,
+        "progress: 0 " + packageSize,
+        "progress: 0 " + packageSize,
+        "progress: " + packageSize + " " + packageSize,
+        // Extraction: one file begun of one, after its one block.
+        "status: Decompressing Files",
+        "progress: 1 1",
+        // Completion: the text, the dialog closed before and after the launch, the
+        // launcher closed.
+        "status: Install Completed",
+        "close dialog",
+        "close dialog",
+        "close launcher",
+    };
+    EXPECT_EQ(Lines(true), expected);
+    EXPECT_EQ(ReadText(m_game / "data/map.dat"), "hello map");
+    EXPECT_EQ(m_launches, (std::vector<std::string>{m_game / "Skyvault.exe", "127.0.0.1:7000"}));
+}
+
+TEST_F(JobTest, CurrentInstallationLaunchesWithoutFetching) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v2");
+
+    CUpdateManager manager;
+    StartAndWait(manager);
+    const auto lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "status: All File's Version OK!"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "status: No Update files"), lines.end());
+    EXPECT_TRUE(StatusesStartingWith("(").empty());
+    EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+    EXPECT_EQ(cfg::Read(cfg::kUpdate), 1);
+
+    // The next start finds the same version completed: Start goes straight to the launch.
+    CUpdateManager next;
+    fs::remove(m_game / "client.txt");
+    m_launches.clear();
+    StartAndWait(next);
+    EXPECT_TRUE(next.m_bUpToDate);
+    EXPECT_TRUE(StatusesStartingWith("").empty());
+    EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+}
+
+TEST_F(JobTest, FailedJobResumesWithTheMissingPackagesOnly) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    std::vector<std::string> packages;
+    for (auto& e : fs::directory_iterator(m_publisher.Packages())) packages.push_back(e.path().filename());
+    std::sort(packages.begin(), packages.end());
+    ASSERT_GE(packages.size(), 3u);
+    // The second package is missing on the server for the first job.
+    const std::string held = m_publisher.m_ftp / "held";
+    fs::rename(m_publisher.Packages() + "/" + packages[1], held);
+
+    CUpdateManager manager;
+    StartAndWait(manager);
+    const auto first = StatusesStartingWith("(");
+    ASSERT_GE(first.size(), 6u);
+    // Five attempts with the same text, then the job ends; nothing is installed.
+    EXPECT_EQ(std::count(first.begin(), first.end(), first[1]), 5);
+    EXPECT_EQ(Lines().back(), "close dialog");
+    EXPECT_TRUE(m_launches.empty());
+    EXPECT_FALSE(fs::exists(m_game / "data/maps/map01.dat"));
+    EXPECT_TRUE(fs::exists(m_game / ("_Temp/" + packages[0])));
+
+    fs::rename(held, m_publisher.Packages() + "/" + packages[1]);
+    StartAndWait(manager);
+    const auto second = StatusesStartingWith("(");
+    const std::string total = std::to_string(packages.size() - 1);
+    ASSERT_EQ(second.size(), packages.size() - 1);
+    for (size_t i = 0; i < second.size(); ++i)
+        EXPECT_EQ(second[i], "(" + std::to_string(i + 1) + "/" + total + ") Downloading..." +
+                                 packages[i + 1]);
+    EXPECT_TRUE(SameTree(m_src.Path(), m_game.Path()));
+    EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+}
+
+TEST_F(JobTest, MissingLauncherListFallsBackToTheEarlierOne) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v2");
+    fs::create_directory(m_game / "fix");
+    fs::rename(m_publisher.m_web / "sv/OrvexVersionCheck.vck", m_game / "fix/OrvixVersionCheck.vck");
+
+    CUpdateManager manager;
+    StartAndWait(manager);
+    const auto boxes = m_rec.Boxes();
+    ASSERT_EQ(boxes.size(), 30u);
+    for (const auto& b : boxes) EXPECT_EQ(b, "Can Not Open HTTP file3");
+    EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+}
+
+TEST_F(JobTest, WrongCatalogueVersionEndsTheJobSilently) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    // The version follows the 56-byte header and its length byte.
+    std::string catalogue = ReadText(m_publisher.m_web / "sv/Compress.fix");
+    ASSERT_GT(catalogue.size(), 61u);
+    catalogue.replace(57, 4, std::string("\x00\x00\x01\x00", 4));
+    WriteText(m_publisher.m_web / "sv/Compress.fix", catalogue);
+
+    CUpdateManager manager;
+    StartAndWait(manager);
+    EXPECT_TRUE(m_rec.Boxes().empty());
+    EXPECT_EQ(Lines().back(), "close dialog");
+    EXPECT_TRUE(m_launches.empty());
+    EXPECT_TRUE(StatusesStartingWith("Version Checking").empty());
+}
+
+TEST_F(JobTest, CancelBeforeThePackagesKeepsTheLauncherOpen) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    CUpdateManager manager;
+    // The player cancels while the first control file is fetched.
+    m_rec.SetObserver([&](const gui::RecordedEvent& e) -> gui::LRESULT {
+        if (e.kind == Kind::Status && e.text == "Make update file list") manager.StopUpdate();
+        return 0;
+    });
+    StartAndWait(manager);
+    m_rec.SetObserver({});
+    const auto lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "close launcher"), 0);
+    EXPECT_TRUE(StatusesStartingWith("Version Checking").empty());
+    EXPECT_TRUE(m_launches.empty());
+    EXPECT_TRUE(fs::exists(m_game / "fix/_Compress.fix"));
+}
+
+TEST_F(JobTest, CancelDuringThePackagesClosesWithoutLaunching) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v1");
+    WriteText(m_game / "Config.ini", "");
+    CUpdateManager manager;
+    m_rec.SetObserver([&](const gui::RecordedEvent& e) -> gui::LRESULT {
+        if (e.kind == Kind::Status && e.text.rfind("(1/", 0) == 0) manager.StopUpdate();
+        return 0;
+    });
+    StartAndWait(manager);
+    m_rec.SetObserver({});
+    manager.WaitForWorker();
+    const auto lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "close launcher"), 1);
+    EXPECT_EQ(StatusesStartingWith("(").size(), 1u);
+    EXPECT_TRUE(m_launches.empty());
+    EXPECT_EQ(ReadText(m_game / "Skyvault.dat"), "client data v1");  // the game as it was
+    EXPECT_EQ(cfg::Read(cfg::kUpdate), 0);
+}
+
+TEST_F(JobTest, SelfUpdateFetchesLauncherFilesAndInstallsThemAtTheNextStart) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v2");
+    WriteText(m_game / "Orvix.cfg", "settings v1");
+    m_publisher.PublishLauncherFiles(
+        {{"Orvix.exe", "launcher v2"}, {"Interface.dll", "skin v1"}, {"Orvix.cfg", "settings v2"}});
+
+    CUpdateManager manager;
+    StartAndWait(manager);
+    EXPECT_EQ(ReadText(m_game / "Orvix.exe"), "launcher v1");  // the running one stays
+    EXPECT_EQ(ReadText(m_game / "Orvix.exe_"), "launcher v2");
+    EXPECT_FALSE(fs::exists(m_game / "Interface.dll_"));
+    EXPECT_EQ(ReadText(m_game / "Orvix.cfg"), "settings v2");
+    const auto lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "status: Downloading Orvix.exe "), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "status: Downloading Orvix.cfg"), lines.end());
+
+    PendingInstallResult installed = InstallPendingLauncherFiles(m_game.Path(), m_game / "fix/");
+    EXPECT_TRUE(installed.launcherReplaced);
+    EXPECT_EQ(ReadText(m_game / "Orvix.exe"), "launcher v2");
+    EXPECT_TRUE(fs::exists(m_game / "TempOrvix.tmp"));
+
+    // The next job's start removes the moved-aside launcher.
+    // (Without a Config.ini the completed mark is gone, so Start runs a job again.)
+    CUpdateManager next;
+    fs::remove(m_game / "Config.ini");
+    StartAndWait(next);
+    EXPECT_FALSE(fs::exists(m_game / "TempOrvix.tmp"));
+}
+
+TEST_F(JobTest, UnresolvableGameServerUsesAnAlternative) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v2");
+    m_publisher.WriteServerList("1.0", "ServerIP_EX_NUM=2\r\nServerIP_EX1=10.0.0.1\r\nServerIP_EX2=10.0.0.2\r\n");
+    std::string list = ReadText(m_publisher.m_web / "sv/Config.ini");
+    list.replace(list.find("ServerIP=127.0.0.1"), 18, "ServerIP=game.invalid");
+    WriteText(m_publisher.m_web / "sv/Config.ini", list);
+    WriteText(m_publisher.m_web / "skyvault_full/Config.ini", list);
+
+    CUpdateManager manager;
+    StartAndWait(manager);
+    const std::string arg = WaitForClientArgument();
+    EXPECT_TRUE(arg == "10.0.0.1:7000" || arg == "10.0.0.2:7000") << arg;
+}
+
+}  // namespace
