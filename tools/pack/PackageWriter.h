@@ -23,6 +23,8 @@ public:
         uint32_t m_nPackage;  // index into Packages()
         uint32_t m_nOffset;
         uint32_t m_nLength;
+
+        bool operator==(const CPart&) const = default;
     };
     struct CPackage {
         std::string m_strName;

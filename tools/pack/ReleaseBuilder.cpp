@@ -91,14 +91,15 @@ bool CReleaseBuilder::PrepareFolders(std::string& packageFolder) {
 
     std::string game = RealFolder(o.m_strGameDir);
     if (game.empty()) return Fail(o.m_strGameDir + ": " + std::strerror(errno));
+    // Judged before anything is created: the build would pack its own output.
     std::error_code ec;
-    std::filesystem::create_directories(o.m_strOutDir, ec);
+    std::string out = std::filesystem::weakly_canonical(o.m_strOutDir, ec).string();
     if (ec) return Fail(o.m_strOutDir + ": " + ec.message());
-    std::string out = RealFolder(o.m_strOutDir);
-    if (out.empty()) return Fail(o.m_strOutDir + ": " + std::strerror(errno));
-    // The build would pack its own output.
+    if (out.empty() || out.back() != '/') out += '/';
     if (out.compare(0, game.size(), game) == 0)
         return Fail(o.m_strOutDir + ": the output folder lies inside the game folder");
+    std::filesystem::create_directories(o.m_strOutDir, ec);
+    if (ec) return Fail(o.m_strOutDir + ": " + ec.message());
 
     packageFolder = o.m_strOutDir + o.m_strPackageFolder + "/";
     if (::mkdir(packageFolder.c_str(), 0777) != 0 && errno != EEXIST)

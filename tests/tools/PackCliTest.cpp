@@ -1,0 +1,146 @@
+// The command line of the built tool: exit codes, help, digests, the launcher list and
+// an unpack that meets a damaged package.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/TempDir.h"
+#include "tests/tools/PackRunner.h"
+#include "tests/tools/ReleaseTree.h"
+#include "tests/tools/TreeSnapshot.h"
+
+namespace tools_test {
+namespace {
+
+using testing_support::CTempDir;
+using testing_support::ReadText;
+using testing_support::WriteText;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(PackCli, ExitCodesAndMessages) {
+    CTempDir dir;
+    std::string game = dir / "game/", text = dir / "notes.txt";
+    std::filesystem::create_directories(game);
+    WriteText(text, "not a release file");
+    struct Row {
+        std::vector<std::string> args;
+        int code;
+        std::string out;  // expected in stdout
+        std::string err;  // expected in stderr
+    };
+    const Row rows[] = {
+        {{}, 2, "", "Usage: orvix-pack COMMAND"},
+        {{"--help"}, 0, "Usage: orvix-pack COMMAND", ""},
+        {{"help", "unpack"}, 0, "Usage: orvix-pack unpack", ""},
+        {{"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
+        {{"build", "--help"}, 0, "Usage: orvix-pack build", ""},
+        {{"launcher-list", "-h"}, 0, "Usage: orvix-pack launcher-list", ""},
+        {{"inspect", "--help"}, 0, "'%' reads \"%25\"", ""},
+        {{"compare", "--help"}, 0, "'%' reads \"%25\"", ""},
+        {{"unpack", "--help"}, 0, "Usage: orvix-pack unpack", ""},
+        {{"digest", "--help"}, 0, "Usage: orvix-pack digest", ""},
+        {{"build", game}, 2, "", "needs GAME_DIR and OUT_DIR"},
+        {{"build", game, dir / "o", "--package-size", "1023"}, 2, "", "--package-size takes"},
+        {{"build", game, dir / "o", "--package-size", "64M"}, 2, "", "--package-size takes"},
+        {{"build", game, dir / "o", "--package-folder", "../up"}, 2, "", "--package-folder"},
+        {{"build", game, dir / "o", "--time", "4294967296"}, 2, "", "--time takes"},
+        {{"build", game, dir / "o", "--level", "9"}, 2, "", "unknown option '--level'"},
+        {{"build", dir / "missing", dir / "o"}, 1, "", "No such file or directory"},
+        {{"inspect"}, 2, "", "needs one FILE"},
+        {{"inspect", dir / "missing.fix"}, 1, "", "missing.fix: No such file or directory"},
+        {{"inspect", game}, 1, "", "is a folder"},
+        {{"inspect", text}, 1, "", "neither a catalogue nor a text table"},
+        {{"compare", game, text, text}, 1, "", "not a catalogue"},
+        {{"unpack", text, game, game}, 1, "", "not a catalogue"},
+        {{"digest"}, 2, "", "needs at least one FILE"},
+        {{"launcher-list", text}, 2, "", "needs --out FILE"},
+    };
+    for (const Row& row : rows) {
+        std::string shown;
+        for (const auto& a : row.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        CRunResult r = RunPack(row.args);
+        EXPECT_EQ(r.m_nCode, row.code) << r.m_strErr;
+        EXPECT_TRUE(Contains(r.m_strOut, row.out)) << r.m_strOut;
+        EXPECT_TRUE(Contains(r.m_strErr, row.err)) << r.m_strErr;
+        if (row.code == 0) {
+            EXPECT_EQ(r.m_strErr, "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "o"));
+}
+
+TEST(PackCli, DigestPrintsMd5sumLines) {
+    CTempDir dir;
+    WriteText(dir / "abc.txt", "abc");
+    WriteText(dir / "back\\slash.txt", "");
+    CRunResult r = RunPack({"digest", dir / "abc.txt", dir / "missing", dir / "back\\slash.txt"});
+    EXPECT_EQ(r.m_nCode, 1);
+    EXPECT_EQ(r.m_strOut, "900150983cd24fb0d6963f7d28e17f72  " + dir / "abc.txt\n" +
+                              "\\d41d8cd98f00b204e9800998ecf8427e  " + dir.Path() +
+                              "back\\\\slash.txt\n");
+    EXPECT_TRUE(Contains(r.m_strErr, dir / "missing: No such file or directory"));
+}
+
+TEST(PackCli, LauncherListNamesEachFileOnceByItsBaseName) {
+    CTempDir dir;
+    std::filesystem::create_directories(dir / "bin");
+    WriteText(dir / "bin/Orvix.exe", "abc");
+    WriteText(dir / "Interface.dll", "");
+    WriteText(dir / "orvix.EXE", "other");
+    std::string list = dir / "OrvexVersionCheck.vck";
+
+    CRunResult ok =
+        RunPack({"launcher-list", dir / "bin/Orvix.exe", dir / "Interface.dll", "--out", list});
+    ASSERT_EQ(ok.m_nCode, 0) << ok.m_strErr;
+    EXPECT_EQ(ReadText(list),
+              "\\Orvix.exe\n900150983cd24fb0d6963f7d28e17f72\n"
+              "\\Interface.dll\nd41d8cd98f00b204e9800998ecf8427e\n");
+
+    // Two names for one file in the launcher's folder: refused, the list stays.
+    CRunResult twice =
+        RunPack({"launcher-list", dir / "bin/Orvix.exe", dir / "orvix.EXE", "--out", list});
+    EXPECT_EQ(twice.m_nCode, 1);
+    EXPECT_TRUE(Contains(twice.m_strErr, "a file named 'orvix.EXE' is listed already"));
+    CRunResult missing = RunPack({"launcher-list", dir / "nothing.dll", "--out", list});
+    EXPECT_EQ(missing.m_nCode, 1);
+    EXPECT_TRUE(Contains(ReadText(list), "\\Interface.dll\n"));
+}
+
+TEST(PackCli, UnpackOfADamagedPackageFailsAndLosesNothing) {
+    CTempDir dir;
+    std::string game = dir / "game/", out = dir / "out/", inst = dir / "inst/";
+    MakeReleaseTree(game);
+    ASSERT_EQ(RunPack({"build", game, out, "--package-size", kPackageSize, "--time", kReleaseTime})
+                  .m_nCode,
+              0);
+    ASSERT_EQ(RunPack({"unpack", out + "Compress.fix", out + "pack", inst}).m_nCode, 0);
+
+    // The big file's second part is the first run of the second package.
+    std::vector<std::string> packages;
+    for (const auto& e : std::filesystem::directory_iterator(out + "pack"))
+        packages.push_back(e.path().filename().string());
+    std::sort(packages.begin(), packages.end());
+    ASSERT_GE(packages.size(), 3u);
+    std::string damaged = out + "pack/" + packages[1];
+    std::string bytes = ReadText(damaged);
+    for (size_t i = 100; i < 200; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    WriteText(damaged, bytes);
+    CTreeSnapshot installed = SnapshotTree(inst);
+
+    CRunResult r = RunPack({"unpack", out + "Compress.fix", out + "pack", inst});
+    EXPECT_EQ(r.m_nCode, 1);
+    EXPECT_TRUE(Contains(r.m_strErr, "orvix-pack: " + packages[1] + " Uncompress Error\n"))
+        << r.m_strErr;
+    EXPECT_TRUE(Contains(r.m_strErr, " Wrong Formatted CompressFile")) << r.m_strErr;
+    // The publisher's package stays as it was; the installed file is not cut short.
+    EXPECT_EQ(ReadText(damaged), bytes);
+    EXPECT_EQ(SnapshotTree(inst), installed);
+}
+
+}  // namespace
+}  // namespace tools_test

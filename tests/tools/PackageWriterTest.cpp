@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/support/TempDir.h"
+#include "tools/pack/PackageWriter.h"
+
+namespace pack {
+namespace {
+
+using Part = CPackageWriter::CPart;
+using testing_support::CTempDir;
+
+bool Add(CPackageWriter& writer, const std::string& chunk) {
+    auto data = reinterpret_cast<const uint8_t*>(chunk.data());
+    return writer.AddChunk(data, chunk.size(),
+                           static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(chunk.size()))));
+}
+
+std::vector<std::string> Files(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PackageWriter, FilesContinueInTheNextPackageAndEmptyFilesGetAnEmptyRun) {
+    CTempDir dir;
+    const std::string a(40, 'a'), b(40, 'b'), c(40, 'c'), d(70, 'd');
+    std::vector<Part> first, empty, last;
+    {
+        CPackageWriter writer(dir.Path(), 100);
+        writer.BeginFile();
+        writer.EndFile(empty);  // before any package: the first one is opened for it
+        writer.BeginFile();
+        ASSERT_TRUE(Add(writer, a) && Add(writer, b) && Add(writer, c));
+        ASSERT_TRUE(writer.EndFile(first));
+        writer.BeginFile();
+        ASSERT_TRUE(Add(writer, d));  // 40 + 70 > 100: a new package
+        ASSERT_TRUE(writer.EndFile(last));
+        ASSERT_TRUE(writer.Finish());
+        writer.Keep();
+
+        EXPECT_EQ(empty, (std::vector<Part>{{0, 0, 0}}));
+        EXPECT_EQ(first, (std::vector<Part>{{0, 0, 80}, {1, 0, 40}}));
+        EXPECT_EQ(last, (std::vector<Part>{{2, 0, 70}}));
+
+        const std::string contents[] = {a + b, c, d};
+        ASSERT_EQ(writer.Packages().size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            const auto& package = writer.Packages()[i];
+            char name[32];
+            std::snprintf(name, sizeof name, "pack%04zu_%08lx.fix", i + 1,
+                          crc32(0, reinterpret_cast<const Bytef*>(contents[i].data()),
+                                static_cast<uInt>(contents[i].size())));
+            EXPECT_EQ(package.m_strName, name);
+            EXPECT_EQ(package.m_nSize, contents[i].size());
+            EXPECT_EQ(testing_support::ReadText(dir / package.m_strName), contents[i]);
+        }
+    }
+    EXPECT_EQ(Files(dir.Path()).size(), 3u);  // kept: no temporary file either
+}
+
+TEST(PackageWriter, AnUnfinishedReleaseLeavesNoPackage) {
+    CTempDir dir;
+    {
+        CPackageWriter writer(dir.Path(), 100);
+        writer.BeginFile();
+        ASSERT_TRUE(Add(writer, std::string(60, 'x')));
+        ASSERT_TRUE(Add(writer, std::string(60, 'y')));    // closes the first package
+        EXPECT_FALSE(Add(writer, std::string(101, 'z')));  // fits in no package
+        EXPECT_NE(writer.Error().find("does not fit"), std::string::npos);
+        EXPECT_EQ(Files(dir.Path()).size(), 2u);  // one complete, one being written
+    }
+    EXPECT_TRUE(Files(dir.Path()).empty());
+}
+
+}  // namespace
+}  // namespace pack
