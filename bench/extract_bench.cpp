@@ -1,16 +1,20 @@
 // Extraction throughput: Extract over a package of 64 files of 2 MiB in 100 KiB chunks,
 // beside a bare loop that reads, decompresses and writes the same chunks with the same
 // decoder (no temporary file, no rename, no checks), and beside the one-shot
-// decompression of the same chunks in memory alone.
+// decompression of the same chunks in memory alone. peak_growth_kb is how far one
+// extraction raises the peak resident memory: it follows the largest chunk, not the
+// file (2 MiB) nor the package.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -104,10 +108,42 @@ Fixture& Setup() {
     return *f;
 }
 
-long MaxRssKb() {
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+long StatusKb(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = -1;
+    size_t n = std::strlen(field);
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0) kb = std::strtol(line + n, nullptr, 10);
+    if (f) std::fclose(f);
+    return kb;
+}
+
+// How far one extraction raises the peak resident memory, measured in a child
+// process whose peak starts at its resident size, with the heap trimmed first.
+long PeakGrowthKb(Fixture& fx) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        malloc_trim(0);
+        int clear = open("/proc/self/clear_refs", O_WRONLY);  // "5" resets the peak
+        if (clear >= 0) {
+            if (write(clear, "5", 1) != 1) _exit(1);
+            close(clear);
+        }
+        long start = StatusKb("VmHWM:");
+        CNoWindow window;
+        fx.catalogue.Extract(fx.temp, fx.game, nullptr, &window);
+        long growth = StatusKb("VmHWM:") - start;
+        _exit(write(fds[1], &growth, sizeof growth) == sizeof growth ? 0 : 1);
+    }
+    close(fds[1]);
+    long growth = -1;
+    if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return growth;
 }
 
 void RunExtract(benchmark::State& state, uint32_t pause) {
@@ -115,12 +151,11 @@ void RunExtract(benchmark::State& state, uint32_t pause) {
     os::TraceSink previous = os::SetTraceSink([](const std::string&) {});
     SetExtractPause(pause);
     CNoWindow window;
-    long before = MaxRssKb();
     for (auto _ : state) {
         if (!fx.catalogue.Extract(fx.temp, fx.game, nullptr, &window))
             state.SkipWithError("extraction failed");
     }
-    state.counters["rss_growth_kb"] = static_cast<double>(MaxRssKb() - before);
+    if (pause == 0) state.counters["peak_growth_kb"] = static_cast<double>(PeakGrowthKb(fx));
     state.counters["largest_chunk_kb"] = static_cast<double>(fx.largestChunk) / 1024;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileBytes));
     SetExtractPause(1);

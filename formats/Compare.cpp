@@ -1,6 +1,9 @@
 // Which files of a release the installed game lacks or holds in another form, and
 // which package files are needed to rebuild them.
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -31,17 +34,30 @@ void PostProgress(gui::IProgressWindow* progress, uint32_t done, uint32_t total)
 
 // Whether the installed file at `fullPath` must be rebuilt. A listed file is current
 // only when its digest equals the listed one; a file whose digest cannot be computed
-// ("") matches nothing, also not an empty digest line.
+// ("") matches nothing, also not an empty digest line. The file is opened once, for
+// the open test and its digest together.
 bool IsNeeded(const std::string& fullPath, const std::string& relativePath,
               const CVersionList& list) {
-    if (!os::CanOpenForReading(fullPath)) {
+    auto openFailed = [&] {
         os::TraceF("open fail file = %s\n", fullPath.c_str());
         return true;
-    }
+    };
+    FILE* file = std::fopen(os::FsPath(fullPath).c_str(), "rbe");
+    if (!file) return openFailed();
     const std::string* listed = list.FindDigest("\\" + relativePath);
-    if (!listed) return false;
-    std::string digest = GetFileMD5(fullPath);
-    return digest.empty() || *listed != digest;
+    if (!listed) {
+        // A folder opens here but is no file that can be read.
+        struct stat st;
+        bool folder = fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode);
+        std::fclose(file);
+        return folder ? openFailed() : false;
+    }
+    std::string digest = GetOpenFileMD5(file);
+    if (digest.empty()) {
+        if (!os::CanOpenForReading(fullPath)) openFailed();
+        return true;
+    }
+    return *listed != digest;
 }
 
 }  // namespace

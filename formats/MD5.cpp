@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -181,16 +182,21 @@ std::string CMD5::Final() {
     return text;
 }
 
-std::string GetFileMD5(const std::string& path) {
+std::string GetOpenFileMD5(FILE* stream) {
     // Declared before the stream, so that it outlives it.
     std::unique_ptr<char[]> streamBuffer;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(os::FsPath(path).c_str(), "rbe"));
+    std::unique_ptr<FILE, FileCloser> file(stream);
     if (!file) return {};
     // A folder opens on this platform but is not a file that can be read.
     struct stat st;
     if (fstat(fileno(file.get()), &st) != 0 || S_ISDIR(st.st_mode)) return {};
-    streamBuffer.reset(new char[kStreamBuffer]);
-    std::setvbuf(file.get(), streamBuffer.get(), _IOFBF, kStreamBuffer);
+    // A larger stream buffer under the 1024-byte reads keeps system calls rare; it is
+    // sized to the file, so that small files do not pay for a large one.
+    size_t bufferSize = kStreamBuffer;
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) < kStreamBuffer)
+        bufferSize = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, kReadBlock);
+    streamBuffer.reset(new char[bufferSize]);
+    std::setvbuf(file.get(), streamBuffer.get(), _IOFBF, bufferSize);
 
     CMD5 md5;
     uint8_t block[kReadBlock];
@@ -200,4 +206,8 @@ std::string GetFileMD5(const std::string& path) {
         md5.Update(block, n);
     }
     return md5.Final();
+}
+
+std::string GetFileMD5(const std::string& path) {
+    return GetOpenFileMD5(std::fopen(os::FsPath(path).c_str(), "rbe"));
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 class CMD5 {
@@ -27,3 +28,7 @@ private:
 // The digest text of the file's bytes; "" when it cannot be opened (a folder cannot)
 // or a read fails.
 std::string GetFileMD5(const std::string& path);
+
+// The same for a stream just opened with fopen(..., "rb"), for callers that have opened
+// the file already. Takes the stream over: it is closed before this returns.
+std::string GetOpenFileMD5(FILE* file);

@@ -146,6 +146,11 @@ TEST_F(CompareTest, ListedDigestDecidesAndOnlyExactly) {
     Entry("data\\", "Case.dat", &x);
     Entry("", "first.dat", &x);
     Entry("", "nodigest.dat", &x);
+    // Folders with a dot in the name open here, but are no files that can be read.
+    mkdir((m_game + "listed.d").c_str(), 0755);
+    mkdir((m_game + "unlisted.d").c_str(), 0755);
+    Entry("", "listed.d");
+    Entry("", "unlisted.d");
     std::string upper = Md5Of(x);
     for (char& ch : upper) ch = static_cast<char>(toupper(ch));
     List("\\listed.dat\r\n" + Md5Of(x) + "\r\n" +        // carriage returns are not part of lines
@@ -156,14 +161,17 @@ TEST_F(CompareTest, ListedDigestDecidesAndOnlyExactly) {
          "\\data\\case.dat\n" + Md5Of("other") + "\n" +  // letter case counts
          "\\first.dat\n" + Md5Of(x) + "\n" +             // the first pair of a path wins
          "\\first.dat\n" + Md5Of("other") + "\n" +       //
-         "\\nodigest.dat\n");                            // no digest line at the end
+         "\\listed.d\n" + Md5Of(x) + "\n" + "\\nodigest.dat\n");  // no digest line at the end
 
     EXPECT_EQ(Run(), 1);
-    const std::vector<std::string> expected = {"capital.dat#0", "wrong.dat#0", "missing.dat#0",
-                                               "gone.dat#0", "nodigest.dat#0"};
+    const std::vector<std::string> expected = {"capital.dat#0", "wrong.dat#0",    "missing.dat#0",
+                                               "gone.dat#0",    "nodigest.dat#0", "listed.d#0",
+                                               "unlisted.d#0"};
     EXPECT_EQ(NeededPaths(), expected);
     EXPECT_EQ(m_traces, std::vector<std::string>({"open fail file = " + m_game + "missing.dat\n",
-                                                  "open fail file = " + m_game + "gone.dat\n"}));
+                                                  "open fail file = " + m_game + "gone.dat\n",
+                                                  "open fail file = " + m_game + "listed.d\n",
+                                                  "open fail file = " + m_game + "unlisted.d\n"}));
 }
 
 TEST_F(CompareTest, EmptyLineEndsTheList) {
