@@ -23,6 +23,11 @@ public:
     bool ReadLine(std::string& line, int timeoutMs);
     bool IsRunning();
     void Stop();
+    // Kills the process at once (no chance to clean up), as a crash or power cut would.
+    void Kill();
+    // Waits up to `timeoutMs` for the process to end by itself: its exit code, or -1
+    // (killed by a signal, or still running at the time limit).
+    int Wait(int timeoutMs);
 
 private:
     pid_t m_pid = -1;

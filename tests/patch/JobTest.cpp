@@ -220,7 +220,7 @@ protected:
         for (auto& e : fs::recursive_directory_iterator(a)) {
             const std::string rel = fs::relative(e.path(), a);
             if (e.is_regular_file() && ReadText(e.path()) != ReadText(b + rel)) {
-                ADD_FAILURE() << rel << " differs";
+                ADD_FAILURE() << rel << " differs: " << ReadText(b + rel).substr(0, 40);
                 return false;
             }
         }
@@ -484,6 +484,64 @@ TEST_F(JobTest, UnresolvableGameServerUsesAnAlternative) {
     StartAndWait(manager);
     const std::string arg = WaitForClientArgument();
     EXPECT_TRUE(arg == "10.0.0.1:7000" || arg == "10.0.0.2:7000") << arg;
+}
+
+// The headless runner does start-up and Start itself and prints every event.
+TEST_F(JobTest, HeadlessRunnerReportsTheJobAndTheLaunch) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v1");
+    testing_support::CPeerProcess job;
+    ASSERT_TRUE(job.Start({ORVIX_JOB, m_game.Path(), "--publisher", m_publisher.Url()}));
+    std::vector<std::string> lines;
+    for (std::string line; job.ReadLine(line, 60000);) lines.push_back(line);
+    EXPECT_EQ(job.Wait(10000), 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "status: ");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "status: Decompressing Files"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "launch: " + (m_game / "Skyvault.exe") + " 127.0.0.1:7000"),
+              lines.end());
+    EXPECT_EQ(lines.back(), "close");
+    EXPECT_TRUE(SameTree(m_src.Path(), m_game.Path()));
+}
+
+// A job killed at any point of its extraction leaves every installed file either as it
+// was or as the release has it, and the next job completes the installation.
+TEST_F(JobTest, KilledJobLeavesEveryFileOldOrNew) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    CTempDir old;
+    WriteRelease(old.Path(), "v1");
+    for (int killAt = 1; killAt <= 4; ++killAt) {
+        SCOPED_TRACE("killed at extraction step " + std::to_string(killAt));
+        WriteRelease(m_game.Path(), "v1");
+        fs::remove(m_game / "Config.ini");  // no completed mark: Start runs a job
+        testing_support::CPeerProcess job;
+        ASSERT_TRUE(job.Start({ORVIX_JOB, m_game.Path(), "--publisher", m_publisher.Url()}));
+        bool extracting = false;
+        int steps = 0;
+        for (std::string line; job.ReadLine(line, 60000);) {
+            if (line == "status: Decompressing Files") extracting = true;
+            if (extracting && line.rfind("progress: ", 0) == 0 && ++steps == killAt) {
+                job.Kill();
+                break;
+            }
+        }
+        for (auto& e : fs::recursive_directory_iterator(m_src.Path())) {
+            if (!e.is_regular_file()) continue;
+            const std::string rel = fs::relative(e.path(), m_src.Path());
+            const std::string now = ReadText(m_game / rel);
+            EXPECT_TRUE(now == ReadText(e.path()) || now == ReadText(old / rel)) << rel;
+        }
+    }
+    testing_support::CPeerProcess again;
+    fs::remove(m_game / "Config.ini");
+    ASSERT_TRUE(again.Start({ORVIX_JOB, m_game.Path(), "--publisher", m_publisher.Url()}));
+    std::vector<std::string> lines;
+    for (std::string line; again.ReadLine(line, 60000);) lines.push_back(line);
+    EXPECT_EQ(again.Wait(10000), 0) << testing::PrintToString(lines);
+    EXPECT_TRUE(SameTree(m_src.Path(), m_game.Path()));
 }
 
 }  // namespace
