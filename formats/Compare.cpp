@@ -80,7 +80,10 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
     std::string previousPath;
     uint32_t examined = 0;
     bool lastNeeded = false;
-    for (const auto& entry : server->Items()) {
+    // A snapshot of the entries: the loop appends to this catalogue, which may be the
+    // server catalogue itself.
+    const ItemList entries = server->Items();
+    for (const auto& entry : entries) {
         if (examined > kProgressTotal) examined = kProgressTotal;
         std::string relativePath = entry->GetPath();
         SetStatus(progress, "Checking " + entry->m_strName);

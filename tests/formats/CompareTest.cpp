@@ -161,7 +161,8 @@ TEST_F(CompareTest, ListedDigestDecidesAndOnlyExactly) {
          "\\data\\case.dat\n" + Md5Of("other") + "\n" +  // letter case counts
          "\\first.dat\n" + Md5Of(x) + "\n" +             // the first pair of a path wins
          "\\first.dat\n" + Md5Of("other") + "\n" +       //
-         "\\listed.d\n" + Md5Of(x) + "\n" + "\\nodigest.dat\n");  // no digest line at the end
+         "\\listed.d\n" + Md5Of(x) + "\n" +              // a folder has no digest
+         "\\nodigest.dat\n");                            // no digest line at the end
 
     EXPECT_EQ(Run(), 1);
     const std::vector<std::string> expected = {"capital.dat#0", "wrong.dat#0",    "missing.dat#0",
