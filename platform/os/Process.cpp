@@ -114,7 +114,7 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
         std::lock_guard lock(g_observerMutex);
         observer = g_observer;
     }
-    if (observer) observer(program, argv, workDir);
+    if (observer) observer(child, program, argv, workDir);
     return true;
 }
 

@@ -30,8 +30,9 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 
 // Sees every process that StartProcess started (headless runners report launches
 // with it). An empty observer removes it.
-using ProcessStartObserver = std::function<void(
-    const std::string& program, const std::vector<std::string>& argv, const std::string& workDir)>;
+using ProcessStartObserver =
+    std::function<void(pid_t pid, const std::string& program,
+                       const std::vector<std::string>& argv, const std::string& workDir)>;
 void SetProcessStartObserver(ProcessStartObserver observer);
 
 }  // namespace os

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,4 +34,5 @@ protected:
 
 private:
     std::string m_oldCwd;
+    std::vector<pid_t> m_children;  // started clients, reaped at the end
 };

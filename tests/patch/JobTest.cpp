@@ -504,6 +504,10 @@ TEST_F(JobTest, HeadlessRunnerReportsTheJobAndTheLaunch) {
               lines.end());
     EXPECT_EQ(lines.back(), "close");
     EXPECT_TRUE(SameTree(m_src.Path(), m_game.Path()));
+    // The client the runner started has run (and ended) in the game folder.
+    for (int waited = 0; waited < 5000 && !fs::exists(m_game / "client.txt"); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ReadText(m_game / "client.txt"), "127.0.0.1:7000\n" + m_game.Path().substr(0, m_game.Path().size() - 1) + "\n");
 }
 
 // A job killed at any point of its extraction leaves every installed file either as it

@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     CPrintingBackend backend;
     gui::SetMessageBackend(&backend);
     gui::SetMainWindow(reinterpret_cast<gui::HWND>(0x20));
-    os::SetProcessStartObserver([](const std::string& program, const std::vector<std::string>& a,
-                                   const std::string&) {
+    os::SetProcessStartObserver([](pid_t, const std::string& program,
+                                   const std::vector<std::string>& a, const std::string&) {
         Print("launch: " + program + " " + (a.size() > 1 ? a[1] : std::string()));
         g_launched = true;
     });
