@@ -157,6 +157,14 @@ protected:
 
     // Start-up and Start as the main window does them, then waits for the job to end.
     void StartAndWait(CUpdateManager& manager, int timeoutMs = 120000) {
+        PrepareStart(manager);
+        m_rec.Clear();
+        manager.StartUpdate(false, &m_progress);
+        WaitForEnd(manager, timeoutMs);
+    }
+
+    // Start-up, then Start's steps up to the job.
+    void PrepareStart(CUpdateManager& manager) {
         manager.SetPublisherUrl(m_publisher.Url());
         const int serverId = cfg::Read(cfg::kServerId);
         ASSERT_EQ(manager.RefreshServerList(), 1);
@@ -168,9 +176,6 @@ protected:
         ASSERT_NE(s, nullptr);
         manager.SetLaunchServer(s->ftpUrl, s->ftpId, s->ftpPassword, s->serverIp, s->serverPort,
                                 s->httpUrl, s->serverIpEx);
-        m_rec.Clear();
-        manager.StartUpdate(false, &m_progress);
-        WaitForEnd(manager, timeoutMs);
     }
 
     void WaitForEnd(CUpdateManager& manager, int timeoutMs) {
@@ -484,6 +489,34 @@ TEST_F(JobTest, UnresolvableGameServerUsesAnAlternative) {
     StartAndWait(manager);
     const std::string arg = WaitForClientArgument();
     EXPECT_TRUE(arg == "10.0.0.1:7000" || arg == "10.0.0.2:7000") << arg;
+}
+
+// A Start right after a cancel waits until the cancelled job has ended: the two never
+// run side by side over the same downloaders and catalogue.
+TEST_F(JobTest, SecondStartWaitsForTheStoppingJob) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v1");
+    CUpdateManager manager;
+    PrepareStart(manager);
+    m_rec.Clear();
+    manager.StartUpdate(false, &m_progress);
+    manager.StopUpdate();
+    manager.StartUpdate(false, &m_progress);
+    WaitForEnd(manager, 120000);
+    while (Lines().back() != "close launcher" && Lines().size() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    const auto lines = Lines();
+    // The first job ran until its first stop check, closed the dialog, and only then
+    // did the second one begin.
+    const std::vector<std::string> head(lines.begin(), lines.begin() + 6);
+    EXPECT_EQ(head, (std::vector<std::string>{"status: ", "percent: 0", "close dialog",
+                                              "status: Make update file list", "close dialog",
+                                              "status: "}));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "status: Make update file list"), 2);
+    EXPECT_EQ(lines.back(), "close launcher");
+    EXPECT_TRUE(SameTree(m_src.Path(), m_game.Path()));
 }
 
 // The headless runner does start-up and Start itself and prints every event.
