@@ -9,6 +9,7 @@
 
 #include "formats/ClassRegistry.h"
 #include "formats/FileManager.h"
+#include "formats/MD5.h"
 #include "formats/VersionList.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ReleaseTree.h"
@@ -103,7 +104,7 @@ TEST(ReleaseBuilder, PackagesHoldEveryFileChunkByChunkWithNothingElse) {
         EXPECT_EQ(entry->m_dwFileSize, source.size());
         const std::string* digest = digests.FindDigest("\\" + path);
         ASSERT_NE(digest, nullptr);
-        EXPECT_EQ(digest->size(), 32u);
+        EXPECT_EQ(*digest, GetFileMD5(game + os::ToLocalPath(path)));
         ++files;
     }
     EXPECT_EQ(digests.Pairs().size(), files);

@@ -1,6 +1,7 @@
 #include "tools/pack/ChunkPipeline.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -33,16 +34,12 @@ struct CSlot {
     uint32_t m_nCrc = 0;
     bool m_bCompressed = false;
     bool m_bWritten = false;
-    bool m_bHashed = false;
 };
 
-// The digest of one file, fed chunk by chunk in order by whichever worker finds the
-// next chunk ready; m_bBusy makes sure only one feeds it at a time.
-struct CFileHash {
-    CMD5 m_md5;
-    std::atomic<bool> m_bBusy{false};
-    std::atomic<size_t> m_nNext{0};  // the next chunk to hash (global index)
-    size_t m_nEnd = 0;               // one past the file's last chunk
+// Where a file's chunks lie in the list of all chunks.
+struct CFileChunks {
+    size_t m_nFirst = 0;
+    size_t m_nEnd = 0;
 };
 
 class CScopedFd {
@@ -77,11 +74,13 @@ public:
 private:
     void Plan();
     void Work();
-    bool ReadChunk(const CJob& job, std::vector<uint8_t>& raw);
+    void Hash();
+    bool HashFile(uint32_t file, std::vector<uint8_t>& buffer);
+    bool ReadRange(const std::string& path, int fd, uint64_t offset, uint32_t length,
+                   std::vector<uint8_t>& out);
     bool Compress(CSlot& slot);
-    void Drain(uint32_t file);
-    void Release(size_t index, bool written);
-    void AdvanceLocked();
+    void Release(size_t index);
+    bool CheckSameBytes();
     void Abort(const std::string& error);
 
     const std::vector<CChunkSource>& m_sources;
@@ -90,9 +89,13 @@ private:
     std::vector<std::string>& m_digests;
 
     std::vector<CJob> m_jobs;
-    std::unique_ptr<std::atomic<bool>[]> m_ready;  // per chunk: compressed, raw bytes kept
-    std::unique_ptr<CFileHash[]> m_hashes;
+    std::vector<CFileChunks> m_files;
+    // CRC-32 of each chunk's bytes as compressed, and as hashed.
+    std::vector<uint32_t> m_packedCrc;
+    std::vector<uint32_t> m_hashedCrc;
     std::vector<CSlot> m_slots;
+    std::atomic<uint32_t> m_nNextHash{0};
+    std::atomic<bool> m_bStop{false};  // tells the hashers that the run failed
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
@@ -103,19 +106,18 @@ private:
 };
 
 void CRun::Plan() {
-    m_hashes = std::make_unique<CFileHash[]>(m_sources.size());
+    m_files.resize(m_sources.size());
     for (uint32_t f = 0; f < m_sources.size(); ++f) {
-        m_hashes[f].m_nNext = m_jobs.size();
+        m_files[f].m_nFirst = m_jobs.size();
         uint64_t size = m_sources[f].m_nSize;
         for (uint64_t offset = 0; offset < size; offset += m_nChunkSize) {
             uint64_t length = std::min<uint64_t>(m_nChunkSize, size - offset);
             m_jobs.push_back({f, static_cast<uint32_t>(length), offset});
         }
-        m_hashes[f].m_nEnd = m_jobs.size();
-        if (size == 0) m_digests[f] = m_hashes[f].m_md5.Final();
+        m_files[f].m_nEnd = m_jobs.size();
     }
-    m_ready = std::make_unique<std::atomic<bool>[]>(m_jobs.size());
-    for (size_t i = 0; i < m_jobs.size(); ++i) m_ready[i] = false;
+    m_packedCrc.assign(m_jobs.size(), 0);
+    m_hashedCrc.assign(m_jobs.size(), 0);
     m_slots.resize(std::max<size_t>(8, size_t{4} * m_nWorkers));
 }
 
@@ -125,21 +127,16 @@ void CRun::Abort(const std::string& error) {
         if (!m_bAborted) m_strError = error;
         m_bAborted = true;
     }
+    m_bStop = true;
     m_cv.notify_all();
 }
 
-bool CRun::ReadChunk(const CJob& job, std::vector<uint8_t>& raw) {
-    const std::string& path = m_sources[job.m_nFile].m_strPath;
-    CScopedFd fd(OpenSource(path));
-    if (fd.Get() < 0) {
-        Abort(path + ": " + std::strerror(errno));
-        return false;
-    }
-    raw.resize(job.m_nLength);
+bool CRun::ReadRange(const std::string& path, int fd, uint64_t offset, uint32_t length,
+                     std::vector<uint8_t>& out) {
+    out.resize(length);
     size_t got = 0;
-    while (got < job.m_nLength) {
-        ssize_t n = ::pread(fd.Get(), raw.data() + got, job.m_nLength - got,
-                            static_cast<off_t>(job.m_nOffset + got));
+    while (got < length) {
+        ssize_t n = ::pread(fd, out.data() + got, length - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             Abort(path + ": " + std::strerror(errno));
@@ -188,59 +185,83 @@ void CRun::Work() {
             index = m_nNextClaim++;
             CSlot& slot = m_slots[index % m_slots.size()];
             slot.m_nIndex = index;
-            slot.m_bCompressed = slot.m_bWritten = slot.m_bHashed = false;
+            slot.m_bCompressed = slot.m_bWritten = false;
         }
         CSlot& slot = m_slots[index % m_slots.size()];
         const CJob& job = m_jobs[index];
-        if (!ReadChunk(job, slot.m_raw) || !Compress(slot)) return;
+        const std::string& path = m_sources[job.m_nFile].m_strPath;
+        CScopedFd fd(OpenSource(path));
+        if (fd.Get() < 0) return Abort(path + ": " + std::strerror(errno));
+        if (!ReadRange(path, fd.Get(), job.m_nOffset, job.m_nLength, slot.m_raw)) return;
+        m_packedCrc[index] = static_cast<uint32_t>(
+            crc32(0, slot.m_raw.data(), static_cast<uInt>(slot.m_raw.size())));
+        if (!Compress(slot)) return;
         {
             std::lock_guard lock(m_mutex);
             slot.m_bCompressed = true;
         }
         m_cv.notify_all();
-        m_ready[index].store(true);
-        Drain(job.m_nFile);
     }
 }
 
-// Feeds the file's digest every chunk that is ready in order. A worker that finds
-// another one feeding leaves its chunk to it; the check after letting go makes sure a
-// chunk that became ready meanwhile is not left behind (all operations sequentially
-// consistent: either this worker sees the flag, or the other sees the feeder gone).
-void CRun::Drain(uint32_t file) {
-    CFileHash& hash = m_hashes[file];
+// The digests run beside the compression, each file read again on its own, so that a
+// large file's digest (which cannot be split) never holds the compression up. Every
+// block hashed is a chunk's range, and its CRC-32 is kept to show afterwards that the
+// hashed bytes are the packed ones.
+void CRun::Hash() {
+    std::vector<uint8_t> buffer;
     for (;;) {
-        if (hash.m_bBusy.exchange(true)) return;
-        size_t next = hash.m_nNext.load();
-        while (next < hash.m_nEnd && m_ready[next].load()) {
-            const CSlot& slot = m_slots[next % m_slots.size()];
-            hash.m_md5.Update(slot.m_raw.data(), slot.m_raw.size());
-            if (next + 1 == hash.m_nEnd) m_digests[file] = hash.m_md5.Final();
-            Release(next, false);
-            hash.m_nNext.store(++next);
-        }
-        hash.m_bBusy.store(false);
-        next = hash.m_nNext.load();
-        if (!(next < hash.m_nEnd && m_ready[next].load())) return;
+        uint32_t file = m_nNextHash++;
+        if (file >= m_sources.size() || m_bStop) return;
+        if (!HashFile(file, buffer)) return;
     }
 }
 
-void CRun::Release(size_t index, bool written) {
+bool CRun::HashFile(uint32_t file, std::vector<uint8_t>& buffer) {
+    CMD5 md5;
+    const CFileChunks& chunks = m_files[file];
+    if (chunks.m_nFirst < chunks.m_nEnd) {
+        const std::string& path = m_sources[file].m_strPath;
+        CScopedFd fd(OpenSource(path));
+        if (fd.Get() < 0) {
+            Abort(path + ": " + std::strerror(errno));
+            return false;
+        }
+        for (size_t i = chunks.m_nFirst; i < chunks.m_nEnd; ++i) {
+            if (m_bStop) return false;
+            if (!ReadRange(path, fd.Get(), m_jobs[i].m_nOffset, m_jobs[i].m_nLength, buffer))
+                return false;
+            md5.Update(buffer.data(), buffer.size());
+            m_hashedCrc[i] =
+                static_cast<uint32_t>(crc32(0, buffer.data(), static_cast<uInt>(buffer.size())));
+        }
+    }
+    m_digests[file] = md5.Final();
+    return true;
+}
+
+void CRun::Release(size_t index) {
     {
         std::lock_guard lock(m_mutex);
-        CSlot& slot = m_slots[index % m_slots.size()];
-        (written ? slot.m_bWritten : slot.m_bHashed) = true;
-        AdvanceLocked();
+        m_slots[index % m_slots.size()].m_bWritten = true;
+        while (m_nReleased < m_jobs.size()) {
+            const CSlot& slot = m_slots[m_nReleased % m_slots.size()];
+            if (slot.m_nIndex != m_nReleased || !slot.m_bWritten) break;
+            ++m_nReleased;
+        }
     }
     m_cv.notify_all();
 }
 
-void CRun::AdvanceLocked() {
-    while (m_nReleased < m_jobs.size()) {
-        const CSlot& slot = m_slots[m_nReleased % m_slots.size()];
-        if (slot.m_nIndex != m_nReleased || !slot.m_bWritten || !slot.m_bHashed) break;
-        ++m_nReleased;
+bool CRun::CheckSameBytes() {
+    for (size_t i = 0; i < m_jobs.size(); ++i) {
+        if (m_packedCrc[i] != m_hashedCrc[i]) {
+            m_strError = m_sources[m_jobs[i].m_nFile].m_strPath +
+                         ": the file changed while it was being packed";
+            return false;
+        }
     }
+    return true;
 }
 
 bool CRun::Execute(const CChunkPipeline::Sink& sink, std::string& error) {
@@ -248,6 +269,11 @@ bool CRun::Execute(const CChunkPipeline::Sink& sink, std::string& error) {
     std::vector<std::thread> workers;
     unsigned count = static_cast<unsigned>(std::min<size_t>(m_nWorkers, m_jobs.size()));
     for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { Work(); });
+    // Digests take a small share of the work: a quarter of the workers' number of
+    // threads keeps them ahead of the compression.
+    unsigned hashers = static_cast<unsigned>(
+        std::min<size_t>(std::max(1u, m_nWorkers / 4), std::max<size_t>(1, m_sources.size())));
+    for (unsigned i = 0; i < hashers; ++i) workers.emplace_back([this] { Hash(); });
 
     for (size_t index = 0; index < m_jobs.size(); ++index) {
         CSlot* slot;
@@ -266,11 +292,12 @@ bool CRun::Execute(const CChunkPipeline::Sink& sink, std::string& error) {
             Abort("");
             break;
         }
-        Release(index, true);
+        Release(index);
     }
     for (auto& worker : workers) worker.join();
+    bool ok = !m_bAborted && CheckSameBytes();
     error = m_strError;
-    return !m_bAborted;
+    return ok;
 }
 
 }  // namespace
@@ -299,6 +326,15 @@ uint32_t CChunkPipeline::ChunkSizeFor(uint32_t packageSize) {
 }
 
 bool CChunkPipeline::Run(const std::vector<CChunkSource>& sources, const Sink& sink) {
+    // compress2 allocates and frees its state of about 270 KB for every chunk. Left to
+    // itself, the C library maps such blocks freshly each time, and the page faults of
+    // fresh memory cost more than the compression of a chunk here: keep them in the
+    // heap, where the next chunk finds them.
+    static std::once_flag tuned;
+    std::call_once(tuned, [] {
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
     m_digests.assign(sources.size(), std::string());
     m_strError.clear();
     CRun run(sources, m_nWorkers, m_nChunkSize, m_digests);

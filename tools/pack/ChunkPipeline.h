@@ -1,12 +1,13 @@
 #pragma once
 // Cuts files into chunks of at most kChunkSize bytes (fewer where packages are too
-// small to hold such a chunk), compresses them on every core
-// and hands them back in file order, each as a package chunk: its compressed length,
-// its original length and the zlib stream. Each file's MD5 digest is computed from the
-// same bytes as they go by, so every file is read once.
+// small to hold such a chunk), compresses them on every core and hands them back in
+// file order, each as a package chunk: its compressed length, its original length and
+// the zlib stream. Beside it, each file's MD5 digest is computed by threads of its
+// own; the CRC-32 of every chunk as packed and as hashed must agree, so a file that
+// changes while it is read fails the run instead of getting a digest of other bytes.
 //
 // Memory stays bounded: only a window of chunks (a few per worker) is in flight, and a
-// slot is reused once its chunk has been handed on and hashed.
+// slot is reused once its chunk has been handed on.
 
 #include <cstddef>
 #include <cstdint>

@@ -9,6 +9,13 @@
 #include <cstring>
 
 namespace pack {
+namespace {
+
+// Written bytes are handed to the disk in steps of this size while the package grows,
+// so that the flush when it is closed finds little left to do.
+constexpr uint32_t kWritebackStep = 8u << 20;
+
+}  // namespace
 
 CPackageWriter::CPackageWriter(std::string folder, uint32_t packageSize)
     : m_strFolder(std::move(folder)), m_nPackageSize(packageSize) {}
@@ -36,6 +43,7 @@ bool CPackageWriter::OpenPackage() {
     if (m_fd < 0) return Fail(path);
     m_written.push_back(path);
     m_packages.push_back({});
+    m_nWrittenBack = 0;
     m_nCrc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     return true;
 }
@@ -87,6 +95,12 @@ bool CPackageWriter::AddChunk(const uint8_t* data, size_t size, uint32_t crc) {
     }
     m_nCrc = static_cast<uint32_t>(crc32_combine(m_nCrc, crc, static_cast<z_off_t>(size)));
     package.m_nSize += static_cast<uint32_t>(size);
+    if (package.m_nSize - m_nWrittenBack >= kWritebackStep) {
+        // Starts the writeback without waiting for it; the final fsync reports errors.
+        ::sync_file_range(m_fd, m_nWrittenBack, package.m_nSize - m_nWrittenBack,
+                          SYNC_FILE_RANGE_WRITE);
+        m_nWrittenBack = package.m_nSize;
+    }
     m_parts.back().m_nLength += static_cast<uint32_t>(size);
     return true;
 }

@@ -62,6 +62,7 @@ private:
     std::vector<std::string> m_written;  // local paths, for the clean-up after a failure
     int m_fd = -1;
     uint32_t m_nCrc = 0;
+    uint32_t m_nWrittenBack = 0;  // bytes of the current package handed to the disk
     bool m_bKeep = false;
     std::vector<CPart> m_parts;
     bool m_bPartOpen = false;

@@ -1,0 +1,243 @@
+// orvix-pack's throughput beside its references, measured in one run on the same data:
+//  - build of a game-like tree (text, binary and incompressible files) against
+//    pigz -6 over the same bytes;
+//  - unpack of that release by the tool against the engine's Extract in-process.
+// At the end the two ratios are printed. ORVIX_PACK_BENCH_MB sets the data size
+// (default 256).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formats/ClassRegistry.h"
+#include "formats/FileManager.h"
+#include "formats/Pauses.h"
+#include "platform/os/Trace.h"
+#include "tools/pack/ReleaseBuilder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRoot = "/tmp/orvix-pack-bench/";
+
+struct CFixture {
+    std::string game = kRoot + "game/";
+    std::string joined = kRoot + "joined.bin";  // the same bytes as one file, for pigz
+    std::string release = kRoot + "release/";
+    uint64_t bytes = 0;
+};
+
+// Game-like contents: a third text, a third binary with structure, a third
+// incompressible (already compressed art and sound).
+std::string Contents(size_t size, uint32_t seed) {
+    static const char* const kWords[] = {"sword ", "shield ", "dragon ", "quest ", "level ",
+                                         "=", "10\n", "texture ", "model ", "0.25\n"};
+    std::string out;
+    out.reserve(size);
+    uint32_t x = seed * 2654435761u + 1;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    switch (seed % 3) {
+        case 0:
+            while (out.size() < size) out += kWords[next() % 10];
+            out.resize(size);
+            break;
+        case 1:
+            while (out.size() < size) {
+                uint32_t v = next();
+                out.push_back(static_cast<char>(v & 0x0F));
+                out.push_back(static_cast<char>((v >> 8) & 0x3F));
+                out.append(4, static_cast<char>(v >> 24));
+            }
+            out.resize(size);
+            break;
+        default:
+            while (out.size() < size) {
+                uint32_t v = next();
+                out.append(reinterpret_cast<const char*>(&v), sizeof v);
+            }
+            out.resize(size);
+            break;
+    }
+    return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes, bool append = false) {
+    FILE* f = std::fopen(path.c_str(), append ? "ab" : "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    std::fclose(f);
+}
+
+int Spawn(const std::vector<std::string>& args, const std::string& stdoutPath) {
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool BuildRelease(const CFixture& fx, const std::string& out) {
+    pack::CBuildOptions options;
+    options.m_strGameDir = fx.game;
+    options.m_strOutDir = out;
+    options.m_nTime = 1187654400;
+    pack::CReleaseBuilder builder(options);
+    return builder.Build(nullptr);
+}
+
+CFixture& Setup() {
+    static CFixture* fixture = [] {
+        auto* fx = new CFixture;
+        CClassRegistry::AfxClassInit();
+        fs::remove_all(kRoot);
+        std::atexit([] { fs::remove_all(kRoot); });
+        const char* mb = std::getenv("ORVIX_PACK_BENCH_MB");
+        uint64_t total = uint64_t{mb ? std::strtoul(mb, nullptr, 10) : 256} << 20;
+        // Many small files, some large ones, in a few folders.
+        const size_t sizes[] = {4096, 65536, 1u << 20, 8u << 20, 32u << 20};
+        for (uint32_t i = 0; fx->bytes < total; ++i) {
+            size_t size = std::min<uint64_t>(sizes[i % 5], total - fx->bytes);
+            std::string folder = fx->game + "data" + std::to_string(i % 7) + "/";
+            fs::create_directories(folder);
+            std::string bytes = Contents(size, i);
+            WriteFile(folder + "file" + std::to_string(i) + ".dat", bytes);
+            WriteFile(fx->joined, bytes, true);
+            fx->bytes += size;
+        }
+        if (!BuildRelease(*fx, fx->release)) std::abort();
+        return fx;
+    }();
+    return *fixture;
+}
+
+void BM_PackBuild(benchmark::State& state) {
+    CFixture& fx = Setup();
+    std::string out = kRoot + "build-out/";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        state.ResumeTiming();
+        if (!BuildRelease(fx, out)) state.SkipWithError("build failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.bytes));
+}
+BENCHMARK(BM_PackBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_Pigz6(benchmark::State& state) {
+    CFixture& fx = Setup();
+    for (auto _ : state) {
+        if (Spawn({"pigz", "-6", "-c", fx.joined}, kRoot + "joined.gz") != 0)
+            state.SkipWithError("pigz failed (is it installed?)");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.bytes));
+}
+BENCHMARK(BM_Pigz6)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_PackUnpack(benchmark::State& state) {
+    CFixture& fx = Setup();
+    std::string game = kRoot + "unpacked/";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(game);
+        state.ResumeTiming();
+        if (Spawn({ORVIX_PACK_BINARY, "unpack", fx.release + "Compress.fix",
+                   fx.release + "pack", game},
+                  "/dev/null") != 0)
+            state.SkipWithError("unpack failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.bytes));
+}
+BENCHMARK(BM_PackUnpack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+class CNoWindow : public gui::IProgressWindow {
+public:
+    void SetStatusText(const std::string&) override {}
+    void SetPercent(int) override {}
+    void Close() override {}
+    gui::HWND Handle() const override { return nullptr; }
+};
+
+// The engine's extraction of the same release, as its own benchmark runs it.
+void BM_ExtractSameRelease(benchmark::State& state) {
+    CFixture& fx = Setup();
+    CFileManager catalogue;
+    if (!catalogue.Load(fx.release + "Compress.fix")) state.SkipWithError("load failed");
+    os::TraceSink previous = os::SetTraceSink([](const std::string&) {});
+    SetExtractPause(0);
+    CNoWindow window;
+    std::string game = kRoot + "extracted/";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(game);
+        fs::create_directories(game);
+        state.ResumeTiming();
+        if (!catalogue.Extract(fx.release + "pack/", game, nullptr, &window))
+            state.SkipWithError("extraction failed");
+    }
+    SetExtractPause(1);
+    os::SetTraceSink(previous);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.bytes));
+}
+BENCHMARK(BM_ExtractSameRelease)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The console output, and the ratios of each measurement to its reference.
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end()) m_rates[run.benchmark_name()] = it->second.value;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        Ratio("build / pigz -6", "BM_PackBuild/min_time:2.000/real_time",
+              "BM_Pigz6/min_time:2.000/real_time");
+        Ratio("unpack / Extract", "BM_PackUnpack/min_time:2.000/real_time",
+              "BM_ExtractSameRelease/min_time:2.000/real_time");
+    }
+
+private:
+    void Ratio(const char* what, const std::string& a, const std::string& b) {
+        if (!m_rates.count(a) || !m_rates.count(b) || m_rates[b] == 0) return;
+        std::printf("%-18s throughput ratio %.2f\n", what, m_rates[a] / m_rates[b]);
+    }
+    std::map<std::string, double> m_rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "formats/MD5.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/ReleaseTree.h"
+#include "tools/pack/ChunkPipeline.h"
+
+namespace pack {
+namespace {
+
+using testing_support::CTempDir;
+using testing_support::WriteText;
+
+TEST(ChunkPipeline, HandsChunksBackInFileOrderWithEachFilesDigest) {
+    CTempDir dir;
+    const size_t sizes[] = {0, 1, 1000, 1001, 25000, 0, 7};
+    std::vector<CChunkSource> sources;
+    std::vector<std::string> contents;
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        contents.push_back(tools_test::GeneratedBytes(sizes[i], static_cast<uint32_t>(i), i % 2));
+        WriteText(dir / std::to_string(i), contents.back());
+        sources.push_back({dir / std::to_string(i), sizes[i]});
+    }
+    CChunkPipeline pipeline(3, 1000);
+    std::vector<std::string> rebuilt(sources.size());
+    uint32_t lastFile = 0;
+    ASSERT_TRUE(pipeline.Run(sources, [&](const CChunkPipeline::CChunk& chunk) {
+        EXPECT_GE(chunk.m_nFile, lastFile);
+        lastFile = chunk.m_nFile;
+        EXPECT_LE(chunk.m_nRawSize, 1000u);
+        EXPECT_EQ(chunk.m_nCrc, crc32(0, chunk.m_pData, static_cast<uInt>(chunk.m_nSize)));
+        std::string out(chunk.m_nRawSize, '\0');
+        uLongf size = chunk.m_nRawSize;
+        EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size, chunk.m_pData + 8,
+                             chunk.m_nSize - 8),
+                  Z_OK);
+        rebuilt[chunk.m_nFile] += out;
+        return true;
+    })) << pipeline.Error();
+    for (size_t i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rebuilt[i], contents[i]);
+        EXPECT_EQ(pipeline.Digests()[i], GetFileMD5(sources[i].m_strPath));
+    }
+}
+
+TEST(ChunkPipeline, AFileShorterThanListedOrAStoppingSinkFailsTheRun) {
+    CTempDir dir;
+    WriteText(dir / "a.bin", std::string(5000, 'a'));
+    CChunkPipeline pipeline(2, 1000);
+    EXPECT_FALSE(pipeline.Run({{dir / "a.bin", 6000}}, [](const auto&) { return true; }));
+    EXPECT_NE(pipeline.Error().find("became shorter"), std::string::npos) << pipeline.Error();
+
+    int chunks = 0;
+    EXPECT_FALSE(pipeline.Run({{dir / "a.bin", 5000}}, [&](const auto&) { return ++chunks < 2; }));
+    EXPECT_EQ(chunks, 2);
+}
+
+}  // namespace
+}  // namespace pack
