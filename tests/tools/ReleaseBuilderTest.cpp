@@ -140,5 +140,22 @@ TEST(ReleaseBuilder, RefusesToMixWithEarlierOutputOrItsOwnSource) {
     EXPECT_NE(error.find("lies inside the game folder"), std::string::npos) << error;
 }
 
+TEST(ReleaseBuilder, AnInterruptedBuildRemovesWhatItWrote) {
+    CTempDir dir;
+    tools_test::MakeReleaseTree(dir / "game/");
+    std::atomic<bool> cancel{true};
+    CBuildOptions options;
+    options.m_strGameDir = dir / "game/";
+    options.m_strOutDir = dir / "out/";
+    options.m_nPackageSize = kPackageSize;
+    options.m_pCancel = &cancel;
+    CReleaseBuilder builder(options);
+    EXPECT_FALSE(builder.Build(nullptr));
+    EXPECT_EQ(builder.Error(), "interrupted");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out/pack"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/Compress.fix"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/VersionCheck.vck"));
+}
+
 }  // namespace
 }  // namespace pack

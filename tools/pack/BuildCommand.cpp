@@ -5,6 +5,7 @@
 #include "tools/pack/CommandLine.h"
 #include "tools/pack/Commands.h"
 #include "tools/pack/ExitCode.h"
+#include "tools/pack/Interrupt.h"
 #include "tools/pack/ProgressBar.h"
 #include "tools/pack/ReleaseBuilder.h"
 #include "tools/pack/Usage.h"
@@ -46,6 +47,8 @@ int RunBuild(const Args& args) {
         options.m_nTime = now > 0 ? static_cast<uint32_t>(now) : 0;
     }
 
+    CInterruptGuard interrupt;
+    options.m_pCancel = &CInterruptGuard::Flag();
     CProgressBar bar("build");
     CReleaseBuilder builder(options);
     bool ok = builder.Build(&bar);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -69,7 +70,8 @@ public:
          std::vector<std::string>& digests)
         : m_sources(sources), m_nWorkers(workers), m_nChunkSize(chunkSize), m_digests(digests) {}
 
-    bool Execute(const CChunkPipeline::Sink& sink, std::string& error);
+    bool Execute(const CChunkPipeline::Sink& sink, const std::atomic<bool>* cancel,
+                 std::string& error);
 
 private:
     void Plan();
@@ -264,7 +266,8 @@ bool CRun::CheckSameBytes() {
     return true;
 }
 
-bool CRun::Execute(const CChunkPipeline::Sink& sink, std::string& error) {
+bool CRun::Execute(const CChunkPipeline::Sink& sink, const std::atomic<bool>* cancel,
+                   std::string& error) {
     Plan();
     std::vector<std::thread> workers;
     unsigned count = static_cast<unsigned>(std::min<size_t>(m_nWorkers, m_jobs.size()));
@@ -279,10 +282,19 @@ bool CRun::Execute(const CChunkPipeline::Sink& sink, std::string& error) {
         CSlot* slot;
         {
             std::unique_lock lock(m_mutex);
-            m_cv.wait(lock, [&] {
+            auto ready = [&] {
                 const CSlot& s = m_slots[index % m_slots.size()];
                 return m_bAborted || (s.m_nIndex == index && s.m_bCompressed);
-            });
+            };
+            // A signal cannot wake the wait: the flag is looked at ten times a second.
+            while (!m_cv.wait_for(lock, std::chrono::milliseconds(100), ready)) {
+                if (cancel && cancel->load()) break;
+            }
+            if (cancel && cancel->load() && !m_bAborted) {
+                lock.unlock();
+                Abort("interrupted");
+                break;
+            }
             if (m_bAborted) break;
             slot = &m_slots[index % m_slots.size()];
         }
@@ -325,7 +337,8 @@ uint32_t CChunkPipeline::ChunkSizeFor(uint32_t packageSize) {
     return low;
 }
 
-bool CChunkPipeline::Run(const std::vector<CChunkSource>& sources, const Sink& sink) {
+bool CChunkPipeline::Run(const std::vector<CChunkSource>& sources, const Sink& sink,
+                         const std::atomic<bool>* cancel) {
     // compress2 allocates and frees its state of about 270 KB for every chunk. Left to
     // itself, the C library maps such blocks freshly each time, and the page faults of
     // fresh memory cost more than the compression of a chunk here: keep them in the
@@ -338,7 +351,7 @@ bool CChunkPipeline::Run(const std::vector<CChunkSource>& sources, const Sink& s
     m_digests.assign(sources.size(), std::string());
     m_strError.clear();
     CRun run(sources, m_nWorkers, m_nChunkSize, m_digests);
-    return run.Execute(sink, m_strError);
+    return run.Execute(sink, cancel, m_strError);
 }
 
 }  // namespace pack

@@ -9,6 +9,7 @@
 // Memory stays bounded: only a window of chunks (a few per worker) is in flight, and a
 // slot is reused once its chunk has been handed on.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,7 +42,9 @@ public:
     // 0 workers: one per hardware thread. Files are cut into `chunkSize` bytes.
     explicit CChunkPipeline(unsigned workers = 0, uint32_t chunkSize = kChunkSize);
 
-    bool Run(const std::vector<CChunkSource>& sources, const Sink& sink);
+    // `cancel` (may be null) is polled; once it is set the run stops and fails.
+    bool Run(const std::vector<CChunkSource>& sources, const Sink& sink,
+             const std::atomic<bool>* cancel = nullptr);
 
     // After a successful run: the digest text of every source, in source order.
     const std::vector<std::string>& Digests() const { return m_digests; }

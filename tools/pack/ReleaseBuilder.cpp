@@ -155,17 +155,20 @@ bool CReleaseBuilder::Build(CProgressBar* progress) {
     // that such a chunk might not fit in one.
     CChunkPipeline pipeline(m_options.m_nWorkers,
                             CChunkPipeline::ChunkSizeFor(m_options.m_nPackageSize));
-    bool ok = pipeline.Run(sources, [&](const CChunkPipeline::CChunk& chunk) {
-        if (!beginUpTo(chunk.m_nFile) ||
-            !writer.AddChunk(chunk.m_pData, chunk.m_nSize, chunk.m_nCrc)) {
-            sinkError = writer.Error();
-            return false;
-        }
-        storedSizes[chunk.m_nFile] += static_cast<uint32_t>(chunk.m_nSize);
-        done += chunk.m_nRawSize;
-        if (progress) progress->Update(done);
-        return true;
-    });
+    bool ok = pipeline.Run(
+        sources,
+        [&](const CChunkPipeline::CChunk& chunk) {
+            if (!beginUpTo(chunk.m_nFile) ||
+                !writer.AddChunk(chunk.m_pData, chunk.m_nSize, chunk.m_nCrc)) {
+                sinkError = writer.Error();
+                return false;
+            }
+            storedSizes[chunk.m_nFile] += static_cast<uint32_t>(chunk.m_nSize);
+            done += chunk.m_nRawSize;
+            if (progress) progress->Update(done);
+            return true;
+        },
+        m_options.m_pCancel);
     if (!ok) return Fail(sinkError.empty() ? pipeline.Error() : sinkError);
     if (!sources.empty() && (!beginUpTo(sources.size() - 1) || !writer.EndFile(parts.back())))
         return Fail(writer.Error());

@@ -6,6 +6,7 @@
 // Nothing of a failed build stays: its package files are removed, and the catalogue,
 // written last and atomically, never names packages that are not complete on disk.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct CBuildOptions {
     std::string m_strPackageFolder = "pack";
     uint32_t m_nTime = 0;     // the catalogue's and the packages' time
     unsigned m_nWorkers = 0;  // 0: one per hardware thread
+    // Set (by a signal, say) to stop the build; null: it runs to its end.
+    const std::atomic<bool>* m_pCancel = nullptr;
 };
 
 struct CBuildSummary {
