@@ -57,9 +57,10 @@ int RunBuild(const Args& args) {
     if (!ok) return Failure(builder.Error());
 
     const CBuildSummary& s = builder.Summary();
-    std::printf("%zu files and %zu folders, %" PRIu64 " bytes, in %zu packages of %" PRIu64
-                " bytes\n",
-                s.m_nFiles, s.m_nFolders, s.m_nBytes, s.m_nPackages, s.m_nPackedBytes);
+    std::printf("%zu %s and %zu %s (%" PRIu64 " bytes) in %zu %s (%" PRIu64 " bytes)\n",
+                s.m_nFiles, s.m_nFiles == 1 ? "file" : "files", s.m_nFolders,
+                s.m_nFolders == 1 ? "folder" : "folders", s.m_nBytes, s.m_nPackages,
+                s.m_nPackages == 1 ? "package" : "packages", s.m_nPackedBytes);
     return kExitSuccess;
 }
 
