@@ -519,6 +519,26 @@ TEST_F(JobTest, SecondStartWaitsForTheStoppingJob) {
     EXPECT_TRUE(SameTree(m_src.Path(), m_game.Path()));
 }
 
+// At program end a running job is stopped and waited for before anything it uses is
+// destroyed: once the manager is gone, nothing of the job happens any more.
+TEST_F(JobTest, EndingTheManagerStopsAndJoinsItsJob) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    {
+        CUpdateManager manager;
+        PrepareStart(manager);
+        m_rec.Clear();
+        manager.StartUpdate(false, &m_progress);
+    }
+    const size_t events = m_rec.Events().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(m_rec.Events().size(), events);
+    const auto lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "close launcher"), 0);
+    EXPECT_TRUE(StatusesStartingWith("Version Checking").empty());
+    EXPECT_TRUE(m_launches.empty());
+}
+
 // The headless runner does start-up and Start itself and prints every event.
 TEST_F(JobTest, HeadlessRunnerReportsTheJobAndTheLaunch) {
     WriteRelease(m_src.Path(), "v2");
