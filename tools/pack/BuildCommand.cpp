@@ -57,8 +57,8 @@ int RunBuild(const Args& args) {
     if (!ok) return Failure(builder.Error());
 
     const CBuildSummary& s = builder.Summary();
-    std::printf("%zu %s and %zu %s (%" PRIu64 " bytes) in %zu %s (%" PRIu64 " bytes)\n",
-                s.m_nFiles, s.m_nFiles == 1 ? "file" : "files", s.m_nFolders,
+    std::printf("%zu %s and %zu %s (%" PRIu64 " bytes) in %zu %s (%" PRIu64 " bytes)\n", s.m_nFiles,
+                s.m_nFiles == 1 ? "file" : "files", s.m_nFolders,
                 s.m_nFolders == 1 ? "folder" : "folders", s.m_nBytes, s.m_nPackages,
                 s.m_nPackages == 1 ? "package" : "packages", s.m_nPackedBytes);
     return kExitSuccess;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "formats/MD5.h"
+#include "formats/ScopedFd.h"
 
 namespace pack {
 namespace {
@@ -41,20 +42,6 @@ struct CSlot {
 struct CFileChunks {
     size_t m_nFirst = 0;
     size_t m_nEnd = 0;
-};
-
-class CScopedFd {
-public:
-    explicit CScopedFd(int fd) : m_fd(fd) {}
-    ~CScopedFd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    CScopedFd(const CScopedFd&) = delete;
-    CScopedFd& operator=(const CScopedFd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
 };
 
 // Opens without touching the file's access time where the owner allows it.
@@ -193,7 +180,7 @@ void CRun::Work() {
         const CJob& job = m_jobs[index];
         const std::string& path = m_sources[job.m_nFile].m_strPath;
         CScopedFd fd(OpenSource(path));
-        if (fd.Get() < 0) return Abort(path + ": " + std::strerror(errno));
+        if (!fd.IsOpen()) return Abort(path + ": " + std::strerror(errno));
         if (!ReadRange(path, fd.Get(), job.m_nOffset, job.m_nLength, slot.m_raw)) return;
         m_packedCrc[index] = static_cast<uint32_t>(
             crc32(0, slot.m_raw.data(), static_cast<uInt>(slot.m_raw.size())));
@@ -225,7 +212,7 @@ bool CRun::HashFile(uint32_t file, std::vector<uint8_t>& buffer) {
     if (chunks.m_nFirst < chunks.m_nEnd) {
         const std::string& path = m_sources[file].m_strPath;
         CScopedFd fd(OpenSource(path));
-        if (fd.Get() < 0) {
+        if (!fd.IsOpen()) {
             Abort(path + ": " + std::strerror(errno));
             return false;
         }

@@ -40,6 +40,8 @@ public:
 
     void BeginFile();
     bool AddChunk(const uint8_t* data, size_t size, uint32_t crc);
+    // How many parts the file begun last has so far.
+    size_t CurrentParts() const { return m_parts.size(); }
     // The parts of the file begun last, in part order.
     bool EndFile(std::vector<CPart>& parts);
     // Closes the last package and makes the names durable.

@@ -13,7 +13,9 @@
 
 namespace pack {
 
+class CPackageWriter;
 class CProgressBar;
+class CSourceTree;
 
 struct CBuildOptions {
     static constexpr uint32_t kDefaultPackageSize = 64u * 1024 * 1024;
@@ -55,7 +57,13 @@ public:
     const CBuildSummary& Summary() const { return m_summary; }
 
 private:
+    // What packing gave for every file, in the tree's file order.
+    struct CPacked;
+
     bool PrepareFolders(std::string& packageFolder);
+    bool PackFiles(const CSourceTree& tree, CPackageWriter& writer, CProgressBar* progress,
+                   CPacked& packed);
+    bool WriteLists(const CSourceTree& tree, const CPackageWriter& writer, const CPacked& packed);
     bool Fail(const std::string& error);
 
     CBuildOptions m_options;

@@ -10,40 +10,33 @@
 
 #include "formats/Archive.h"
 #include "formats/FileManager.h"
+#include "formats/ScopedFd.h"
 #include "formats/TextListManager.h"
 
 namespace pack {
 
 bool ReadLocalFile(const std::string& path, std::string& bytes, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    CScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0;
-    if (ok && S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (S_ISDIR(st.st_mode)) {
         error = path + ": is a folder";
         return false;
     }
     std::string data;
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            ok = false;
-            break;
+            error = path + ": " + std::strerror(errno);
+            return false;
         }
         if (n == 0) break;
         data.append(buffer, static_cast<size_t>(n));
-    }
-    int readError = errno;
-    ::close(fd);
-    if (!ok) {
-        error = path + ": " + std::strerror(readError);
-        return false;
     }
     bytes = std::move(data);
     return true;
