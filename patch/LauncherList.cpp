@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/NoCase.h"
 
 namespace {
 
@@ -27,17 +28,6 @@ bool ReadLine(FILE* f, std::string& line) {
     return any;
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool CLauncherList::Load(const std::string& path) {
@@ -56,7 +46,7 @@ bool CLauncherList::Load(const std::string& path) {
 
 bool CLauncherList::Find(const std::string& name, std::string& digest) const {
     for (const Entry& e : m_entries) {
-        if (EqualNoCase(e.name, name)) {
+        if (os::EqualNoCase(e.name, name)) {
             digest = e.digest;
             return true;
         }

@@ -15,6 +15,7 @@
 #include "patch/UpdateManager.h"
 #include "platform/gui/Messages.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/NoCase.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ constexpr int kFailuresInARow = 30;
 constexpr int kFtpPort = 21;
 constexpr const char* kPartSuffix = ".orvix-part";
 
-bool EqualNoCase(const std::string& a, const char* b) {
-    std::string_view v(b);
-    if (a.size() != v.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = v[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Fetches one listed file; true when it is in place (or the transfer was stopped).
 bool FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgressWindow* progress) {
     gui::HWND wnd = progress ? progress->Handle() : nullptr;
@@ -42,12 +31,12 @@ bool FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgressWindow* 
         if (progress) progress->SetStatusText(text);
     };
     const std::string remoteFolder = g_strFtpFolder + "/";
-    if (EqualNoCase(entry.name, cfg::kLauncherExe)) {
+    if (os::EqualNoCase(entry.name, cfg::kLauncherExe)) {
         status("Downloading Orvix.exe ");
         return g_FtpDownloader.Download(remoteFolder, cfg::kLauncherExe, g_strModuleDir,
                                         cfg::kNewLauncherExe, wnd);
     }
-    if (EqualNoCase(entry.name, cfg::kSkinLibrary)) {
+    if (os::EqualNoCase(entry.name, cfg::kSkinLibrary)) {
         status("Downloading Interface.dll ");
         return g_FtpDownloader.Download(remoteFolder, cfg::kSkinLibrary, g_strModuleDir,
                                         cfg::kNewSkinLibrary, wnd);
@@ -97,7 +86,7 @@ bool CUpdateManager::RunSelfUpdate() {
     for (const CLauncherList::Entry& entry : list.Entries()) {
         if (m_bAbort) return false;
         const std::string localDigest = GetFileMD5(g_strModuleDir + entry.name);
-        if (EqualNoCase(entry.name, cfg::kLauncherExe))
+        if (os::EqualNoCase(entry.name, cfg::kLauncherExe))
             gui::PostMessage(wnd, gui::WM_UPDATE_PROGRESS, 0, 5);
         if (entry.digest == localDigest) {
             gui::PostMessage(wnd, gui::WM_UPDATE_PROGRESS, 5, 5);

@@ -12,21 +12,14 @@
 
 #include <vector>
 
+#include "platform/os/NoCase.h"
+
 namespace os {
 namespace {
 
 constexpr const char* kDosAttrName = "user.DOSATTRIB";
 constexpr uint32_t kXattrBits =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
 
 bool Exists(const std::string& path) {
     struct stat st;

@@ -126,8 +126,11 @@ TEST_F(FtpDownloaderTest, LookupIgnoresLetterCaseOnlyThroughTheListing) {
         const std::string local = "out" + std::to_string(n++) + "-" + "Local.Pak";
         EXPECT_EQ(Download(row.folder, row.name, local), row.found) << row.folder << row.name;
         // The local file keeps the caller's spelling, whatever the server's is.
-        if (row.found) EXPECT_EQ(ReadText(m_local / local), "package one") << row.name;
-        if (!row.found) EXPECT_FALSE(Exists(m_local / local)) << row.name;
+        if (row.found) {
+            EXPECT_EQ(ReadText(m_local / local), "package one") << row.name;
+        } else {
+            EXPECT_FALSE(Exists(m_local / local)) << row.name;
+        }
     }
 }
 
