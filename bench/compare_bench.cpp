@@ -20,14 +20,6 @@ constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 100;
 constexpr size_t kFileBytes = 8192;
 
-class CNoWindow : public gui::IProgressWindow {
-public:
-    void SetStatusText(const std::string&) override {}
-    void SetPercent(int) override {}
-    void Close() override {}
-    gui::HWND Handle() const override { return nullptr; }
-};
-
 struct Fixture {
     std::string game, list;
     CFileManager server;
@@ -77,7 +69,7 @@ void BM_Compare(benchmark::State& state) {
     Fixture& fx = Setup();
     os::TraceSink previous = os::SetTraceSink([](const std::string&) {});
     SetComparePause(0);
-    CNoWindow window;
+    gui::CNullProgressWindow window;
     for (auto _ : state) {
         CFileManager needed;
         if (!needed.Compare(fx.game, &fx.server, &window, fx.list) || !needed.IsEmpty())

@@ -42,14 +42,6 @@ struct Fixture {
     uint64_t largestChunk = 0;
 };
 
-class CNoWindow : public gui::IProgressWindow {
-public:
-    void SetStatusText(const std::string&) override {}
-    void SetPercent(int) override {}
-    void Close() override {}
-    gui::HWND Handle() const override { return nullptr; }
-};
-
 std::string FileData(size_t index) {
     // Text-like bytes that compress about three to one.
     std::string out(kFileBytes, '\0');
@@ -133,7 +125,7 @@ long PeakGrowthKb(Fixture& fx) {
             close(clear);
         }
         long start = StatusKb("VmHWM:");
-        CNoWindow window;
+        gui::CNullProgressWindow window;
         fx.catalogue.Extract(fx.temp, fx.game, nullptr, &window);
         long growth = StatusKb("VmHWM:") - start;
         _exit(write(fds[1], &growth, sizeof growth) == sizeof growth ? 0 : 1);
@@ -150,7 +142,7 @@ void RunExtract(benchmark::State& state, uint32_t pause) {
     Fixture& fx = Setup();
     os::TraceSink previous = os::SetTraceSink([](const std::string&) {});
     SetExtractPause(pause);
-    CNoWindow window;
+    gui::CNullProgressWindow window;
     for (auto _ : state) {
         if (!fx.catalogue.Extract(fx.temp, fx.game, nullptr, &window))
             state.SkipWithError("extraction failed");

@@ -175,14 +175,6 @@ void BM_PackUnpack(benchmark::State& state) {
 }
 BENCHMARK(BM_PackUnpack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-class CNoWindow : public gui::IProgressWindow {
-public:
-    void SetStatusText(const std::string&) override {}
-    void SetPercent(int) override {}
-    void Close() override {}
-    gui::HWND Handle() const override { return nullptr; }
-};
-
 // The engine's extraction of the same release, as its own benchmark runs it.
 void BM_ExtractSameRelease(benchmark::State& state) {
     CFixture& fx = Setup();
@@ -190,7 +182,7 @@ void BM_ExtractSameRelease(benchmark::State& state) {
     if (!catalogue.Load(fx.release + "Compress.fix")) state.SkipWithError("load failed");
     os::TraceSink previous = os::SetTraceSink([](const std::string&) {});
     SetExtractPause(0);
-    CNoWindow window;
+    gui::CNullProgressWindow window;
     std::string game = kRoot + "extracted/";
     for (auto _ : state) {
         state.PauseTiming();

@@ -17,11 +17,7 @@ void CFileItem::Serialize(CArchive& ar) {
     ar.Field(m_strPackage);
     ar.Field(m_strFolder);
     ar.Field(m_strName);
-    ar.Field(m_status.m_ctime);
-    ar.Field(m_status.m_mtime);
-    ar.Field(m_status.m_atime);
-    ar.Field(m_status.m_size);
-    ar.Field(m_status.m_attribute);
+    m_status.Serialize(ar);
     ar.Field(m_dwReserved1);
     ar.Field(m_dwReserved2);
     ar.Field(m_dwReserved3);

@@ -1,5 +1,15 @@
 #include "formats/FileStatus.h"
 
+#include "formats/Archive.h"
+
+void CFileStatus::Serialize(CArchive& ar) {
+    ar.Field(m_ctime);
+    ar.Field(m_mtime);
+    ar.Field(m_atime);
+    ar.Field(m_size);
+    ar.Field(m_attribute);
+}
+
 os::CFileStatus CFileStatus::ToOs() const {
     os::CFileStatus out;
     out.m_ctime = m_ctime.GetTime();

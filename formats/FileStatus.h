@@ -8,6 +8,8 @@
 #include "formats/Time.h"
 #include "platform/os/FileSystem.h"
 
+class CArchive;
+
 struct CFileStatus {
     CTime m_ctime;  // creation
     CTime m_mtime;  // last modification
@@ -19,4 +21,7 @@ struct CFileStatus {
     // Times clamp into 32 bits; a size beyond 32 bits keeps its low 32 bits, as the
     // format cannot hold more.
     static CFileStatus FromOs(const os::CFileStatus& status);
+
+    // The archived form: the three times, the size, the attribute.
+    void Serialize(CArchive& ar);
 };

@@ -109,10 +109,7 @@ void CVersionList::BuildIndex() {
     for (size_t i = 0; i < m_pairs.size(); ++i) m_index.emplace(m_pairs[i].m_strPath, i);
 }
 
-bool CVersionList::Parse(std::string_view text) {
-    Clear();
-    CBuilder builder(m_pairs);
-    builder.Feed(text.data(), text.size());
+bool CVersionList::Finish(CBuilder& builder) {
     builder.Finish();
     if (builder.TooLarge()) {
         Clear();
@@ -121,6 +118,13 @@ bool CVersionList::Parse(std::string_view text) {
     }
     BuildIndex();
     return true;
+}
+
+bool CVersionList::Parse(std::string_view text) {
+    Clear();
+    CBuilder builder(m_pairs);
+    builder.Feed(text.data(), text.size());
+    return Finish(builder);
 }
 
 bool CVersionList::Load(const std::string& path) {
@@ -138,14 +142,7 @@ bool CVersionList::Load(const std::string& path) {
         if (n <= 0) break;  // the end, or a read error, which ends the list there
         if (!builder.Feed(block.get(), static_cast<size_t>(n))) break;
     }
-    builder.Finish();
-    if (builder.TooLarge()) {
-        Clear();
-        m_bTooLarge = true;
-        return false;
-    }
-    BuildIndex();
-    return true;
+    return Finish(builder);
 }
 
 const std::string* CVersionList::FindDigest(std::string_view pathLine) const {

@@ -44,6 +44,8 @@ private:
 
     void Clear();
     void BuildIndex();
+    // Ends a read: refuses a list over the cap, or indexes what was read.
+    bool Finish(CBuilder& builder);
 
     std::vector<Pair> m_pairs;
     std::unordered_map<std::string_view, size_t> m_index;  // views into m_pairs

@@ -10,33 +10,13 @@
 
 #include "formats/Archive.h"
 #include "formats/FileManager.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/gui/Messages.h"
 
 namespace {
 
-class CQuietBackend final : public gui::IMessageBackend {
-public:
-    bool Post(gui::HWND, gui::UINT, gui::WPARAM, gui::LPARAM) override { return true; }
-    gui::LRESULT Send(gui::HWND, gui::UINT, gui::WPARAM, gui::LPARAM) override { return 0; }
-    int MessageBox(const std::string&, const std::string&, gui::UINT) override { return gui::IDOK; }
-};
-
-// A file in memory, reached through its /proc path as Load reaches any file.
-class CMemFile {
-public:
-    CMemFile()
-        : m_fd(memfd_create("catalogue", 0)), m_path("/proc/self/fd/" + std::to_string(m_fd)) {}
-    ~CMemFile() { ::close(m_fd); }
-    const std::string& Write(const void* data, size_t size) {
-        if (ftruncate(m_fd, 0) != 0 || pwrite(m_fd, data, size, 0) != static_cast<ssize_t>(size))
-            std::abort();
-        return m_path;
-    }
-
-private:
-    int m_fd;
-    std::string m_path;
-};
+using fuzz_support::CMemFile;
+using fuzz_support::CQuietBackend;
 
 std::string Bytes(CFileManager& catalogue) {
     std::string out;
@@ -50,7 +30,7 @@ std::string Bytes(CFileManager& catalogue) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CQuietBackend backend;
-    static CMemFile file;
+    static CMemFile file("catalogue");
     gui::SetMessageBackend(&backend);
 
     const std::string& path = file.Write(data, size);

@@ -14,32 +14,13 @@
 #include "formats/ItemTextList.h"
 #include "formats/ObList.h"
 #include "formats/TextListManager.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/gui/Messages.h"
 
 namespace {
 
-class CQuietBackend final : public gui::IMessageBackend {
-public:
-    bool Post(gui::HWND, gui::UINT, gui::WPARAM, gui::LPARAM) override { return true; }
-    gui::LRESULT Send(gui::HWND, gui::UINT, gui::WPARAM, gui::LPARAM) override { return 0; }
-    int MessageBox(const std::string&, const std::string&, gui::UINT) override { return gui::IDOK; }
-};
-
-class CMemFile {
-public:
-    CMemFile()
-        : m_fd(memfd_create("textlist", 0)), m_path("/proc/self/fd/" + std::to_string(m_fd)) {}
-    ~CMemFile() { ::close(m_fd); }
-    const std::string& Write(const void* data, size_t size) {
-        if (ftruncate(m_fd, 0) != 0 || pwrite(m_fd, data, size, 0) != static_cast<ssize_t>(size))
-            std::abort();
-        return m_path;
-    }
-
-private:
-    int m_fd;
-    std::string m_path;
-};
+using fuzz_support::CMemFile;
+using fuzz_support::CQuietBackend;
 
 std::set<std::string> Keys(const CTextListManager& table) {
     std::set<std::string> keys;
@@ -68,7 +49,7 @@ bool HoldsOtherCatalogueHead(const CObject* object, std::set<const CObject*>& se
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CQuietBackend backend;
-    static CMemFile file;
+    static CMemFile file("textlist");
     gui::SetMessageBackend(&backend);
 
     CTextListManager table;

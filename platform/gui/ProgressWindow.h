@@ -23,4 +23,13 @@ public:
     virtual HWND Handle() const = 0;
 };
 
+// A progress window that shows nothing, for callers that need none (benchmarks, tools).
+class CNullProgressWindow final : public IProgressWindow {
+public:
+    void SetStatusText(const std::string&) override {}
+    void SetPercent(int) override {}
+    void Close() override {}
+    HWND Handle() const override { return nullptr; }
+};
+
 }  // namespace gui
