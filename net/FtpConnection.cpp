@@ -37,6 +37,9 @@ bool CFtpConnection::Prepare(const std::string& path, bool nobody) {
         curl_easy_setopt(m_easy.Get(), CURLOPT_USERNAME, m_strUser.c_str());
         curl_easy_setopt(m_easy.Get(), CURLOPT_PASSWORD, m_strPassword.c_str());
         curl_easy_setopt(m_easy.Get(), CURLOPT_PATH_AS_IS, 1L);
+        curl_easy_setopt(m_easy.Get(), CURLOPT_XFERINFOFUNCTION, &CFtpConnection::OnProgress);
+        curl_easy_setopt(m_easy.Get(), CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(m_easy.Get(), CURLOPT_NOPROGRESS, 0L);
     }
     // The address is put together part by part, so that no part of the server text can
     // become another part (a user, a port, a path).
@@ -116,6 +119,11 @@ CURLcode CFtpConnection::Retrieve(const std::string& path, IFtpRetrieveSink& sin
 
 size_t CFtpConnection::OnIgnore(char*, size_t size, size_t count, void*) {
     return size * count;
+}
+
+int CFtpConnection::OnProgress(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* self = static_cast<CFtpConnection*>(p);
+    return self->m_pStop && *self->m_pStop ? 1 : 0;
 }
 
 size_t CFtpConnection::OnListData(char* data, size_t size, size_t count, void* p) {

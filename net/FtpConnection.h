@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +38,11 @@ public:
     CFtpConnection(const CFtpConnection&) = delete;
     CFtpConnection& operator=(const CFtpConnection&) = delete;
 
+    // From now on a set `*stop` ends the operation under way at libcurl's next progress
+    // check (CURLE_ABORTED_BY_CALLBACK): during the connection, a listing, or a stalled
+    // transfer as well.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_pStop = stop; }
+
     // Connects and logs in.
     bool Login();
 
@@ -59,6 +65,7 @@ private:
     static size_t OnRetrieveData(char* data, size_t size, size_t count, void* self);
     static size_t OnRetrieveReply(char* data, size_t size, size_t count, void* self);
     static size_t OnIgnore(char* data, size_t size, size_t count, void* self);
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     const CInternetSession& m_session;
     std::string m_strHost;
@@ -67,6 +74,7 @@ private:
     std::string m_strPassword;
     std::string m_strStartFolder;
     CCurlEasy m_easy;
+    const std::atomic<bool>* m_pStop = nullptr;
 
     // State of the operation under way.
     std::string m_strLine;

@@ -52,6 +52,8 @@ public:
 
     // The result of the download once libcurl has returned `rc`.
     bool Finish(CURLcode rc) {
+        // Stopped between blocks, or while the server kept us waiting for one.
+        if (!m_bComplete && m_stop) m_bStopped = true;
         if (m_bLocalFailed) {
             m_file.Abandon();
             return false;
@@ -141,18 +143,22 @@ CFtpDownloader::~CFtpDownloader() = default;
 bool CFtpDownloader::Connect(const std::string& server, int port, const std::string& user,
                              const std::string& password) {
     if (!m_pSession || server.empty() || port <= 0 || port > 65535) return false;
+    // A new connection clears an earlier stop request; one made from now on ends the
+    // attempts, however long the server keeps them waiting.
+    m_bStop = false;
     for (int retries = 0;; ++retries) {
         const net::CFtpServerText text = net::SplitServerText(server);
         m_pConnection.reset();
         auto connection = std::make_unique<net::CFtpConnection>(
             *m_pSession, text.m_strHost, port, user, password, text.m_strStartFolder);
+        connection->SetStopFlag(&m_bStop);
         if (connection->Login()) {
             m_pConnection = std::move(connection);
             m_bConnected = true;
-            m_bStop = false;
             return true;
         }
-        if (retries >= kConnectRetries) return false;
+        // A stop request ends the attempts; the next job clears the flag.
+        if (retries >= kConnectRetries || m_bStop) return false;
     }
 }
 

@@ -7,8 +7,10 @@
 // its size from the server and receives it in blocks of 8,196 bytes with a pause after
 // each. Progress goes to the window as WM_UPDATE_PROGRESS: (0, size) before the first
 // block, (received before the block, size) for each block, (size, size) at the end
-// unless stopped. m_bStop, set from another thread, is read once per block; a stop
-// gives true with the partial file.
+// unless stopped. m_bStop, set from another thread, is read once per block and at
+// libcurl's progress checks (so a stalled server does not hold a stop up); a stop
+// gives true with the partial file. Connect clears it when it begins, and a stop
+// during Connect ends its attempts.
 
 #include <atomic>
 #include <cstdint>

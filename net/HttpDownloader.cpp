@@ -24,12 +24,14 @@ bool CHttpDownloader::OpenUrl(const std::string& url, uint32_t /*flags*/) {
     CloseUrl();
     m_bOk = false;
     for (int retries = 0;; ++retries) {
+        if (m_bStop) return false;
         auto response = std::make_unique<net::CHttpResponse>();
         std::string error = "The internet session could not be set up";
-        if (m_pSession && response->Open(*m_pSession, url, error) == CURLE_OK) {
+        if (m_pSession && response->Open(*m_pSession, url, error, &m_bStop) == CURLE_OK) {
             m_pResponse = std::move(response);
             break;
         }
+        if (m_bStop) return false;
         if (retries < kOpenRetries) {
             os::Sleep(m_options.m_nRetryPauseMs);
             continue;
@@ -49,7 +51,7 @@ bool CHttpDownloader::SaveToFile(const std::string& path, gui::HWND wnd) {
     if (wnd) gui::PostMessage(wnd, gui::WM_UPDATE_PROGRESS, 0, m_dwLength);
     net::COutputFile file;
     if (!file.CreateReplacing(path)) return false;
-    if (!m_pResponse->SaveBody(file, m_options.m_nMaxUnstatedBody)) {
+    if (!m_pResponse->SaveBody(file, m_options.m_nMaxUnstatedBody, &m_bStop)) {
         file.Abandon();
         return false;
     }

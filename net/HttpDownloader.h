@@ -8,7 +8,11 @@
 // saved, until the next OpenUrl or CloseUrl. SaveToFile posts one progress message
 // (0, body length) to its window, if given, and streams the body into the file, which
 // replaces the old one only when the whole body arrived.
+//
+// m_bStop, set from another thread, ends an open or a save under way within a tenth
+// of a second and prevents further attempts; an open that was stopped shows no box.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +52,7 @@ public:
     std::unique_ptr<net::CHttpResponse> m_pResponse;    // the last open's response
     bool m_bOk = false;                                 // it carries a 2xx status
     uint32_t m_dwLength = 0;                            // its body length (0: not stated)
+    std::atomic<bool> m_bStop{false};
 
 private:
     CHttpOptions m_options;

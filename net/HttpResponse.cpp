@@ -1,5 +1,7 @@
 #include "net/HttpResponse.h"
 
+#include <cstdio>
+
 #include "net/InternetSession.h"
 #include "net/OutputFile.h"
 
@@ -7,8 +9,9 @@ namespace net {
 
 namespace {
 
-// How long one wait for network activity lasts before libcurl checks its time limits.
-constexpr int kPollMs = 1000;
+// How long one wait for network activity lasts before libcurl checks its time limits
+// and the stop request is read.
+constexpr int kPollMs = 100;
 
 }  // namespace
 
@@ -17,7 +20,7 @@ CHttpResponse::~CHttpResponse() {
 }
 
 CURLcode CHttpResponse::Open(const CInternetSession& session, const std::string& url,
-                             std::string& error) {
+                             std::string& error, const std::atomic<bool>* stop) {
     m_multi.Reset(curl_multi_init());
     m_easy.Reset(curl_easy_init());
     if (!m_multi || !m_easy || !session.Apply(m_easy.Get())) {
@@ -36,7 +39,7 @@ CURLcode CHttpResponse::Open(const CInternetSession& session, const std::string&
         return CURLE_FAILED_INIT;
     }
     m_bAdded = true;
-    const CURLcode rc = Drive(true);
+    const CURLcode rc = Drive(true, stop);
     if (rc != CURLE_OK) {
         error = m_szError[0] ? m_szError : curl_easy_strerror(rc);
         return rc;
@@ -62,7 +65,8 @@ uint32_t CHttpResponse::StatedLength() const {
                : 0;
 }
 
-bool CHttpResponse::SaveBody(COutputFile& file, uint64_t maxUnstated) {
+bool CHttpResponse::SaveBody(COutputFile& file, uint64_t maxUnstated,
+                             const std::atomic<bool>* stop) {
     if (m_bTaken || !m_bAdded) return false;
     m_bTaken = true;
     if (m_bDone) return m_result == CURLE_OK;  // a response without a body
@@ -74,7 +78,7 @@ bool CHttpResponse::SaveBody(COutputFile& file, uint64_t maxUnstated) {
         // Hands the bytes held since the head to OnWrite, then goes on receiving.
         ok = curl_easy_pause(m_easy.Get(), CURLPAUSE_CONT) == CURLE_OK;
     }
-    ok = ok && !m_bWriteFailed && Drive(false) == CURLE_OK && !m_bWriteFailed;
+    ok = ok && !m_bWriteFailed && Drive(false, stop) == CURLE_OK && !m_bWriteFailed;
     m_pFile = nullptr;
     return ok;
 }
@@ -99,8 +103,12 @@ size_t CHttpResponse::OnWrite(char* data, size_t size, size_t count, void* p) {
     return n;
 }
 
-CURLcode CHttpResponse::Drive(bool untilHead) {
+CURLcode CHttpResponse::Drive(bool untilHead, const std::atomic<bool>* stop) {
     for (;;) {
+        if (stop && *stop) {
+            std::snprintf(m_szError, sizeof m_szError, "The transfer was stopped");
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
         int running = 0;
         if (curl_multi_perform(m_multi.Get(), &running) != CURLM_OK) return CURLE_FAILED_INIT;
         int left = 0;

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -24,8 +25,10 @@ public:
     CHttpResponse& operator=(const CHttpResponse&) = delete;
 
     // Sends the request and waits for the head of the final response. CURLE_OK when it
-    // arrived; otherwise the transfer error, described in `error`.
-    CURLcode Open(const CInternetSession& session, const std::string& url, std::string& error);
+    // arrived; otherwise the transfer error, described in `error`. A set `*stop` ends
+    // the wait (CURLE_ABORTED_BY_CALLBACK), here and in SaveBody.
+    CURLcode Open(const CInternetSession& session, const std::string& url, std::string& error,
+                  const std::atomic<bool>* stop = nullptr);
 
     long Status() const;
     // The body length the response states; 0 when it states none.
@@ -34,11 +37,11 @@ public:
     // Receives the body into `file`. A body without a stated length that grows past
     // `maxUnstated` bytes is cut off as an error. One save per response: false once the
     // body was taken (or given up).
-    bool SaveBody(COutputFile& file, uint64_t maxUnstated);
+    bool SaveBody(COutputFile& file, uint64_t maxUnstated, const std::atomic<bool>* stop = nullptr);
 
 private:
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
-    CURLcode Drive(bool untilHead);
+    CURLcode Drive(bool untilHead, const std::atomic<bool>* stop);
 
     CCurlMulti m_multi;
     CCurlEasy m_easy;

@@ -1,30 +1,31 @@
-// The process-wide objects of the engine. They are defined together so that their
-// construction follows this order, and destruction the reverse.
+// The process-wide objects of the engine, built at program load before the update
+// manager and destroyed after it (platform/os/InitOrder.h), in the order they are
+// defined here.
 #include "patch/Globals.h"
 
 #include "formats/FileManager.h"
 #include "net/FtpDownloader.h"
 #include "net/HttpDownloader.h"
 #include "patch/PatchLocations.h"
+#include "platform/os/InitOrder.h"
 
-// Before the update manager (UpdateManagerInstance.cpp), whatever the link order.
-__attribute__((init_priority(60000))) CFtpDownloader g_FtpDownloader;
-__attribute__((init_priority(60000))) CHttpDownloader g_HttpDownloader;
-__attribute__((init_priority(60000))) CFileManager g_ServerCatalogue;
+ORVIX_INIT_ENGINE CFtpDownloader g_FtpDownloader;
+ORVIX_INIT_ENGINE CHttpDownloader g_HttpDownloader;
+ORVIX_INIT_ENGINE CFileManager g_ServerCatalogue;
 
-std::string g_strModuleDir;
-std::string g_strFixDir;
-std::string g_strTempDir;
-std::string g_strFtpRoot;
-std::string g_strFtpFolder;
-std::string g_strHttpCompressPath;
-std::string g_strHttpDigestListPath;
-std::string g_strHttpLauncherListPath;
+ORVIX_INIT_ENGINE std::string g_strModuleDir;
+ORVIX_INIT_ENGINE std::string g_strFixDir;
+ORVIX_INIT_ENGINE std::string g_strTempDir;
+ORVIX_INIT_ENGINE std::string g_strFtpRoot;
+ORVIX_INIT_ENGINE std::string g_strFtpFolder;
+ORVIX_INIT_ENGINE std::string g_strHttpCompressPath;
+ORVIX_INIT_ENGINE std::string g_strHttpDigestListPath;
+ORVIX_INIT_ENGINE std::string g_strHttpLauncherListPath;
 
-std::string g_strFtpUrl;
-std::string g_strFtpId;
-std::string g_strFtpPassword;
-std::string g_strServerIp;
-std::string g_strServerPort;
-std::string g_strHttpUrl;
-std::vector<std::string> g_ServerIpEx;
+ORVIX_INIT_ENGINE std::string g_strFtpUrl;
+ORVIX_INIT_ENGINE std::string g_strFtpId;
+ORVIX_INIT_ENGINE std::string g_strFtpPassword;
+ORVIX_INIT_ENGINE std::string g_strServerIp;
+ORVIX_INIT_ENGINE std::string g_strServerPort;
+ORVIX_INIT_ENGINE std::string g_strHttpUrl;
+ORVIX_INIT_ENGINE std::vector<std::string> g_ServerIpEx;

@@ -1,9 +1,9 @@
 #pragma once
 // The process-wide objects of the patch engine, built at program load in this order
-// (one translation unit fixes it): the transfer objects, the server catalogue, the
+// (platform/os/InitOrder.h fixes it): the transfer objects, the server catalogue, the
 // patch locations and launch values, and last the update manager, whose construction
 // uses the others. They are destroyed in the opposite order, the update manager
-// first, so that its worker has ended before anything it uses goes away.
+// first; its worker was stopped and joined before (CUpdateManager::ShutDown).
 
 class CFtpDownloader;
 class CHttpDownloader;

@@ -97,6 +97,8 @@ bool CUpdateManager::RunSelfUpdate() {
             break;
         }
     }
+    // A stop during the last file ends the stage as well.
+    if (m_bAbort) return false;
     if (failures >= kFailuresInARow) {
         gui::AfxMessageBox("Orvix File Download Fail!");
         return false;

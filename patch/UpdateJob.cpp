@@ -1,6 +1,7 @@
 // The update job: control files over HTTP, the launcher self-update, the catalogue and
 // its comparison with the installed game, the package files over FTP, the extraction,
 // and install completion.
+#include <atomic>
 #include <memory>
 
 #include "config/FixedNames.h"
@@ -27,11 +28,14 @@ constexpr uint32_t kOpenFlags = 0x80000002;  // reload, binary transfer
 enum class HttpResult { InPlace, Failed };
 
 // One control file: up to 30 tries of open and save; every failed open shows the
-// file's message.
+// file's message. A stop request ends the tries (and their boxes).
 HttpResult FetchControlFile(const std::string& url, const std::string& local,
-                            const std::string& message, gui::HWND progress) {
+                            const std::string& message, gui::HWND progress,
+                            const std::atomic<bool>& abort) {
     for (int tries = 0; tries < kHttpTries;) {
+        if (abort) return HttpResult::Failed;
         if (!g_HttpDownloader.OpenUrl(url, kOpenFlags)) {
+            if (abort) return HttpResult::Failed;
             gui::AfxMessageBox(message);
             ++tries;
             continue;
@@ -74,12 +78,12 @@ bool CUpdateManager::RunUpdate() {
          "Can Not Open HTTP file3", false},
     };
     for (const auto& file : files) {
-        if (FetchControlFile(file.url, file.local, file.message, wnd) == HttpResult::Failed &&
-            file.required) {
+        const HttpResult result = FetchControlFile(file.url, file.local, file.message, wnd, m_bAbort);
+        if (m_bAbort) return false;
+        if (result == HttpResult::Failed && file.required) {
             gui::AfxMessageBox(file.message);
             return false;
         }
-        if (m_bAbort) return false;
     }
 
     if (!RunSelfUpdate()) return false;
@@ -99,6 +103,8 @@ bool CUpdateManager::RunUpdate() {
     if (!needed.Compare(g_strModuleDir, &g_ServerCatalogue, progress,
                         g_strFixDir + cfg::g_strVersionCheckName))
         return false;
+    // A cancelled comparison never goes on to the launch.
+    if (m_bAbort) return false;
     if (needed.IsEmpty()) {
         m_bNothingToUpdate = true;
         status("All File's Version OK!");
@@ -107,6 +113,7 @@ bool CUpdateManager::RunUpdate() {
     }
 
     // Package files.
+    if (m_bAbort) return false;
     if (!g_FtpDownloader.Connect(g_strFtpUrl, kFtpPort, g_strFtpId, g_strFtpPassword)) {
         status("FTP Connect Fail!!");
         return false;
@@ -129,12 +136,17 @@ bool CUpdateManager::RunUpdate() {
         bool ok = false;
         // A package name that would leave the temp folder is never written.
         const bool safeName = IsSafeServerPath(item->m_strName);
-        for (int attempt = 0; attempt < kPackageAttempts && !ok; ++attempt) {
+        for (int attempt = 0; attempt < kPackageAttempts && !ok && !m_bAbort; ++attempt) {
             status("(" + std::to_string(fetched + 1) + "/" + std::to_string(total) +
                    ") Downloading..." + item->m_strName);
             ok = safeName && g_FtpDownloader.Download(remoteFolder, item->m_strName, g_strTempDir,
                                                       item->m_strName, wnd);
             os::Sleep(kPackagePauseMs);
+        }
+        // A stop ends the downloads as at the top of the loop: the launcher closes.
+        if (m_bAbort) {
+            FinishInstall(false);
+            return false;
         }
         if (!ok) {
             needed.RemoveAllItems();

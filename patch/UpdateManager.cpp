@@ -1,18 +1,29 @@
 #include "patch/UpdateManager.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <system_error>
 
 #include "config/ConfigKeys.h"
 #include "config/FixedNames.h"
 #include "formats/TextListManager.h"
 #include "net/FtpDownloader.h"
+#include "net/HttpDownloader.h"
 #include "patch/CreateFolderPath.h"
 #include "patch/Globals.h"
 #include "patch/PatchLocations.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/ModulePath.h"
+#include "platform/gui/Messages.h"
 #include "platform/os/Trace.h"
+
+namespace {
+
+// How often a waiting user interface thread runs its pump.
+constexpr auto kPumpInterval = std::chrono::milliseconds(10);
+
+}  // namespace
 
 CUpdateManager::CUpdateManager() {
     m_pProgressWnd = nullptr;
@@ -24,11 +35,15 @@ CUpdateManager::CUpdateManager() {
 }
 
 CUpdateManager::~CUpdateManager() {
-    // Nothing may run on the worker while the process-wide objects are destroyed.
-    m_bAbort = true;
-    g_FtpDownloader.m_bStop = true;
-    m_pThread = nullptr;
-    WaitForWorker();
+    // Waiting here could block on the user interface, which is gone by now, and a
+    // worker left running would go on using objects that are being destroyed: the
+    // program's end must have called ShutDown.
+    std::lock_guard lock(m_workerMutex);
+    if (m_bWorkerRunning) {
+        os::OutputDebugString("Update manager destroyed while its worker runs\n");
+        std::abort();
+    }
+    if (m_worker.joinable()) m_worker.join();  // it has returned already
 }
 
 void CUpdateManager::SetupPatchLocations(const std::string& fixFolder,
@@ -81,13 +96,33 @@ bool CUpdateManager::StartUpdate(bool skip, gui::IProgressWindow* progress) {
     m_bNothingToUpdate = false;
     m_pProgressWnd = progress;
     m_bAbort = false;
+    // A stop of the job before was meant for it alone.
+    g_HttpDownloader.m_bStop = false;
+    g_FtpDownloader.m_bStop = false;
     if (progress) progress->SetPercent(0);
 
     os::OutputDebugString("Create Thread\n");
     {
         std::lock_guard lock(m_workerMutex);
-        m_worker = std::thread(&CUpdateManager::UpdateThreadProc, this);
-        m_pThread = &m_worker;
+        m_bWorkerRunning = true;
+        auto body = [this] {
+            // A stopped job's remaining failures are not the player's concern any more.
+            gui::SetThreadBoxGate(&m_bAbort);
+            UpdateThreadProc(this);
+            gui::SetThreadBoxGate(nullptr);
+            // The stop was for this job; the web downloader serves the refresh too.
+            g_HttpDownloader.m_bStop = false;
+            std::lock_guard ended(m_workerMutex);
+            m_bWorkerRunning = false;
+            m_workerEnded.notify_all();
+        };
+        if (m_fnStartThread(std::move(body), m_worker)) {
+            m_pThread = &m_worker;
+        } else {
+            // The dialog stays at 0 percent until the player cancels it.
+            m_bWorkerRunning = false;
+            os::OutputDebugString("The update thread could not be created\n");
+        }
     }
 
     if (os::CanOpenForReading(std::string("./") + cfg::kMovedLauncherExe))
@@ -95,20 +130,48 @@ bool CUpdateManager::StartUpdate(bool skip, gui::IProgressWindow* progress) {
     return true;
 }
 
+bool CUpdateManager::StartThread(std::function<void()> body, std::thread& thread) {
+    try {
+        thread = std::thread(std::move(body));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 void CUpdateManager::WaitForWorker() {
-    std::thread old;
+    std::unique_lock lock(m_workerMutex);
+    if (!m_worker.joinable()) return;
+    if (m_worker.get_id() == std::this_thread::get_id()) return;  // called by the job itself
+    while (m_bWorkerRunning) {
+        if (m_fnWaitPump) {
+            lock.unlock();
+            m_fnWaitPump();
+            lock.lock();
+        }
+        m_workerEnded.wait_for(lock, kPumpInterval);
+    }
+    std::thread old = std::move(m_worker);
+    lock.unlock();
+    old.join();  // it has returned from its job: this is only its exit
+}
+
+void CUpdateManager::ShutDown() {
     {
         std::lock_guard lock(m_workerMutex);
         if (!m_worker.joinable()) return;
-        if (m_worker.get_id() == std::this_thread::get_id()) return;  // called by the job itself
-        old = std::move(m_worker);
     }
-    old.join();
+    m_bAbort = true;
+    g_FtpDownloader.m_bStop = true;
+    g_HttpDownloader.m_bStop = true;
+    m_pThread = nullptr;
+    WaitForWorker();
 }
 
 void CUpdateManager::StopUpdate() {
     m_bAbort = true;
     g_FtpDownloader.m_bStop = true;
+    g_HttpDownloader.m_bStop = true;
     if (m_pThread.exchange(nullptr)) os::OutputDebugString("ExitInstance Thread\n");
     if (m_pProgressWnd) m_pProgressWnd->Close();
 }

@@ -4,6 +4,8 @@
 // server list refresh leaves for the next Start.
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,7 +37,9 @@ public:
     // `skip` is set, goes straight to the launch on the calling thread. Always true.
     bool StartUpdate(bool skip, gui::IProgressWindow* progress);
 
-    // Asks the job to stop and closes the progress dialog; does not wait.
+    // Asks the job to stop and closes the progress dialog; does not wait. The job then
+    // makes no further attempt and shows no further message box; a transfer under way
+    // ends at its next block or check.
     void StopUpdate();
 
     // The worker thread's entry.
@@ -51,8 +55,23 @@ public:
     // Replaces Config.ini with the region's current server list; 1 on success.
     int RefreshServerList();
 
-    // Waits for a worker that is still running (or stopping) to end.
+    // Waits for a worker that is still running (or stopping) to end, running the
+    // wait pump meanwhile.
     void WaitForWorker();
+
+    // The program's end: stops a running job and waits for its worker, while the user
+    // interface can still answer it. Must run before the manager is destroyed; the
+    // destructor only checks that it did.
+    void ShutDown();
+
+    // Called over and over while the user interface thread waits for the worker, so
+    // that what the worker asks of that thread (a box, WM_CLOSE) is still answered.
+    void SetWaitPump(std::function<void()> pump) { m_fnWaitPump = std::move(pump); }
+
+    // Starts the worker running `body`; false when no thread could be made. Tests
+    // replace it to see what happens when thread creation fails.
+    using ThreadStarter = std::function<bool(std::function<void()> body, std::thread& thread)>;
+    void SetThreadStarterForTest(ThreadStarter starter) { m_fnStartThread = std::move(starter); }
 
     // The publisher's web site, where the default server list lies (the build's
     // ORVIX_PUBLISHER_URL unless set).
@@ -76,7 +95,13 @@ public:
 private:
     bool RunSelfUpdate();
 
+    static bool StartThread(std::function<void()> body, std::thread& thread);
+
     std::string m_strPublisherUrl = ORVIX_PUBLISHER_URL;
-    std::mutex m_workerMutex;  // guards m_worker between StartUpdate and the destructor
-    std::thread m_worker;      // the thread object m_pThread points at while it runs
+    std::function<void()> m_fnWaitPump;
+    ThreadStarter m_fnStartThread = &CUpdateManager::StartThread;
+    std::mutex m_workerMutex;  // guards the three below
+    std::condition_variable m_workerEnded;
+    std::thread m_worker;           // the thread object m_pThread points at while it runs
+    bool m_bWorkerRunning = false;  // the worker has not yet returned from its job
 };

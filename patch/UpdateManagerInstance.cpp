@@ -1,7 +1,8 @@
-// The launcher's update manager. Built after the engine's other process-wide objects
-// (their initialisation runs first) and destroyed before them, so that a worker it
-// still runs at exit is stopped and joined while everything it uses exists.
+// The launcher's update manager. Built last at program load, after every object its
+// construction uses, and destroyed first at exit (platform/os/InitOrder.h). Its worker
+// has been stopped and joined by then: the program's end calls ShutDown.
 #include "patch/Globals.h"
 #include "patch/UpdateManager.h"
+#include "platform/os/InitOrder.h"
 
-__attribute__((init_priority(61000))) CUpdateManager g_UpdateManager;
+ORVIX_INIT_MANAGER CUpdateManager g_UpdateManager;

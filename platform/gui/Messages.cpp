@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/os/InitOrder.h"
+#include "platform/os/Trace.h"
+
 namespace gui {
 namespace {
 
@@ -17,12 +20,14 @@ public:
     }
 };
 
-CStderrBackend g_stderrBackend;
+ORVIX_INIT_PLATFORM CStderrBackend g_stderrBackend;
 std::atomic<IMessageBackend*> g_backend{&g_stderrBackend};
 
 std::atomic<HWND> g_mainWnd{nullptr};
 std::mutex g_titleMutex;
-std::string g_title = "Orvix";
+ORVIX_INIT_PLATFORM std::string g_title = "Orvix";
+
+thread_local const std::atomic<bool>* t_boxGate = nullptr;
 
 }  // namespace
 
@@ -40,8 +45,14 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 int AfxMessageBox(const std::string& text, UINT type) {
+    if (t_boxGate && *t_boxGate) {
+        os::OutputDebugString("Box not shown after a stop: " + text + "\n");
+        return IDOK;
+    }
     return g_backend.load()->MessageBox(text, GetAppTitle(), type);
 }
+
+void SetThreadBoxGate(const std::atomic<bool>* stopped) { t_boxGate = stopped; }
 
 void SetMainWindow(HWND wnd) { g_mainWnd = wnd; }
 

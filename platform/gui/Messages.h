@@ -3,6 +3,7 @@
 // uses, posting and sending, and the message box. The calls go to the installed
 // backend: the window kernel in the launcher, a recording backend in tests.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -43,6 +44,11 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The application's message box: the text, an OK button, the application's title.
 int AfxMessageBox(const std::string& text, UINT type = MB_OK);
+
+// From now on, boxes asked for on the calling thread while `*stopped` is set are not
+// shown: AfxMessageBox traces their text and returns IDOK at once. A job that was
+// stopped thus ends without boxes that nobody waits for. Null removes the gate.
+void SetThreadBoxGate(const std::atomic<bool>* stopped);
 
 // The application's main window (null until the application sets it): install
 // completion sends it WM_CLOSE.

@@ -3,11 +3,13 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "platform/os/InitOrder.h"
+
 namespace os {
 namespace {
 
 std::mutex g_mutex;
-std::string g_override;
+ORVIX_INIT_PLATFORM std::string g_override;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/InitOrder.h"
 
 extern char** environ;
 
@@ -51,7 +52,7 @@ std::string ExecutableName(const std::string& procDir) {
 }
 
 std::mutex g_observerMutex;
-ProcessStartObserver g_observer;
+ORVIX_INIT_PLATFORM ProcessStartObserver g_observer;
 
 bool IsNumber(const char* s) {
     if (!*s) return false;

@@ -409,7 +409,8 @@ TEST_F(JobTest, CancelBeforeThePackagesKeepsTheLauncherOpen) {
     WriteRelease(m_src.Path(), "v2");
     m_publisher.PublishRelease(m_src.Path());
     CUpdateManager manager;
-    // The player cancels while the first control file is fetched.
+    // The player cancels while the first control file is fetched: no further request
+    // is made, so not even that file arrives.
     m_rec.SetObserver([&](const gui::RecordedEvent& e) -> gui::LRESULT {
         if (e.kind == Kind::Status && e.text == "Make update file list") manager.StopUpdate();
         return 0;
@@ -420,7 +421,8 @@ TEST_F(JobTest, CancelBeforeThePackagesKeepsTheLauncherOpen) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "close launcher"), 0);
     EXPECT_TRUE(StatusesStartingWith("Version Checking").empty());
     EXPECT_TRUE(m_launches.empty());
-    EXPECT_TRUE(fs::exists(m_game / "fix/_Compress.fix"));
+    EXPECT_FALSE(fs::exists(m_game / "fix/_Compress.fix"));
+    EXPECT_TRUE(m_rec.Boxes().empty());
 }
 
 TEST_F(JobTest, CancelDuringThePackagesClosesWithoutLaunching) {
@@ -520,7 +522,7 @@ TEST_F(JobTest, SecondStartWaitsForTheStoppingJob) {
 }
 
 // At program end a running job is stopped and waited for before anything it uses is
-// destroyed: once the manager is gone, nothing of the job happens any more.
+// destroyed: once ShutDown returned, nothing of the job happens any more.
 TEST_F(JobTest, EndingTheManagerStopsAndJoinsItsJob) {
     WriteRelease(m_src.Path(), "v2");
     m_publisher.PublishRelease(m_src.Path());
@@ -529,6 +531,7 @@ TEST_F(JobTest, EndingTheManagerStopsAndJoinsItsJob) {
         PrepareStart(manager);
         m_rec.Clear();
         manager.StartUpdate(false, &m_progress);
+        manager.ShutDown();
     }
     const size_t events = m_rec.Events().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
             std::unique_lock lock(g_outMutex);
             g_ended.wait(lock, [&] { return g_closed || progress.m_closed; });
         }
-        manager.WaitForWorker();
+        manager.ShutDown();
         exitCode = g_launched ? 0 : 1;
     }
     gui::SetMessageBackend(nullptr);
