@@ -42,15 +42,16 @@ bool IsNeeded(const std::string& fullPath, const std::string& relativePath,
         os::TraceF("open fail file = %s\n", fullPath.c_str());
         return true;
     };
-    FILE* file = std::fopen(os::FsPath(fullPath).c_str(), "rbe");
+    FILE* file = OpenFileForDigest(fullPath);
     if (!file) return openFailed();
     const std::string* listed = list.FindDigest("\\" + relativePath);
     if (!listed) {
-        // A folder opens here but is no file that can be read.
+        // A folder opens here but is no file that can be read; a device or a FIFO is
+        // not a game file either, and the extraction replaces it.
         struct stat st;
-        bool folder = fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode);
+        bool special = fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode);
         std::fclose(file);
-        return folder ? openFailed() : false;
+        return special ? openFailed() : false;
     }
     std::string digest = GetOpenFileMD5(file);
     if (digest.empty()) {

@@ -1,6 +1,8 @@
 #include "formats/MD5.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -187,9 +189,10 @@ std::string GetOpenFileMD5(FILE* stream) {
     std::unique_ptr<char[]> streamBuffer;
     std::unique_ptr<FILE, FileCloser> file(stream);
     if (!file) return {};
-    // A folder opens on this platform but is not a file that can be read.
+    // A folder opens on this platform but is not a file that can be read; a device or
+    // a FIFO may be read for ever.
     struct stat st;
-    if (fstat(fileno(file.get()), &st) != 0 || S_ISDIR(st.st_mode)) return {};
+    if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     // A larger stream buffer under the 1024-byte reads keeps system calls rare; it is
     // sized to the file, so that small files do not pay for a large one.
     size_t bufferSize = kStreamBuffer;
@@ -208,6 +211,17 @@ std::string GetOpenFileMD5(FILE* stream) {
     return md5.Final();
 }
 
+FILE* OpenFileForDigest(const std::string& path) {
+    const int fd = ::open(os::FsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    // Reads of a regular file never wait anyway; the flag only kept the open from it.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
 std::string GetFileMD5(const std::string& path) {
-    return GetOpenFileMD5(std::fopen(os::FsPath(path).c_str(), "rbe"));
+    return GetOpenFileMD5(OpenFileForDigest(path));
 }

@@ -25,10 +25,16 @@ private:
     uint8_t m_buffer[64];  // the bytes of an incomplete block
 };
 
-// The digest text of the file's bytes; "" when it cannot be opened (a folder cannot)
-// or a read fails.
+// The digest text of the file's bytes; "" when it is no regular file that can be
+// opened (a folder, a device or a FIFO is not: their reads may never end) or a read
+// fails.
 std::string GetFileMD5(const std::string& path);
 
-// The same for a stream just opened with fopen(..., "rb"), for callers that have opened
-// the file already. Takes the stream over: it is closed before this returns.
+// The same for a stream just opened with OpenFileForDigest or fopen(..., "rb"), for
+// callers that have opened the file already. Takes the stream over: it is closed
+// before this returns.
 std::string GetOpenFileMD5(FILE* file);
+
+// Opens `path` for reading without waiting on a FIFO that has no writer; null when it
+// cannot be opened.
+FILE* OpenFileForDigest(const std::string& path);

@@ -42,8 +42,6 @@ bool FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgressWindow* 
                                         cfg::kNewSkinLibrary, wnd);
     }
     status("Downloading " + entry.name);
-    // The list comes from the server: its names stay inside the launcher's folder.
-    if (!IsSafeServerPath(entry.name)) return false;
     const std::string part = entry.name + kPartSuffix;
     if (!g_FtpDownloader.Download(remoteFolder, entry.name, g_strModuleDir, part, wnd)) {
         os::DeleteFile(g_strModuleDir + part);
@@ -85,6 +83,12 @@ bool CUpdateManager::RunSelfUpdate() {
     int failures = 0;
     for (const CLauncherList::Entry& entry : list.Entries()) {
         if (m_bAbort) return false;
+        // The list comes from the server: a name that would lead out of the launcher's
+        // folder is neither read nor fetched, and counts as a failed file.
+        if (!IsSafeServerPath(entry.name)) {
+            if (++failures >= kFailuresInARow) break;
+            continue;
+        }
         const std::string localDigest = GetFileMD5(g_strModuleDir + entry.name);
         if (os::EqualNoCase(entry.name, cfg::kLauncherExe))
             gui::PostMessage(wnd, gui::WM_UPDATE_PROGRESS, 0, 5);

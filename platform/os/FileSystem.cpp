@@ -107,7 +107,8 @@ std::string FsPath(std::string_view path) {
 
 bool CanOpenForReading(const std::string& path) {
     std::string p = FsPath(path);
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO without a writer would hold the open up for ever.
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);

@@ -175,6 +175,21 @@ TEST_F(CompareTest, ListedDigestDecidesAndOnlyExactly) {
                                                   "open fail file = " + m_game + "unlisted.d\n"}));
 }
 
+// Only regular files are digested: a FIFO would hold the open or the read up for ever,
+// a device would be read without end. Reached also through the letter-case lookup.
+TEST_F(CompareTest, SpecialFilesAreNeededWithoutBeingRead) {
+    ASSERT_EQ(mkfifo((m_game + "data/Pipe.dat").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((m_game + "fifo.dat").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", (m_game + "zero.dat").c_str()), 0);
+    Entry("data\\", "pipe.dat");
+    Entry("", "fifo.dat");
+    Entry("", "zero.dat");
+    List("\\data\\pipe.dat\n" + Md5Of("") + "\n\\zero.dat\n" + Md5Of("") + "\n");
+
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(NeededPaths(), (std::vector<std::string>{"data\\pipe.dat#0", "fifo.dat#0", "zero.dat#0"}));
+}
+
 TEST_F(CompareTest, EmptyLineEndsTheList) {
     const std::string x = "content";
     Entry("", "after.dat", &x);

@@ -605,3 +605,49 @@ TEST_F(JobTest, KilledJobLeavesEveryFileOldOrNew) {
 }
 
 }  // namespace
+
+// Launcher-list names are checked before anything is read under them, and only regular
+// files are digested: a name leading to a device outside the game folder, or a FIFO in
+// it, would otherwise be read for ever. Each counts as one failed file; the job goes on.
+TEST_F(JobTest, LauncherListNamesAreCheckedBeforeTheyAreRead) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v2");
+    ASSERT_EQ(mkfifo((m_game / "pipe.dat").c_str(), 0644), 0);
+    WriteText(m_publisher.m_web / "sv/OrvexVersionCheck.vck",
+              "\\Orvix.exe\r\n" + GetFileMD5(m_game / "Orvix.exe") +
+                  "\r\n\\..\\..\\..\\..\\..\\dev\\zero\r\n" + std::string(32, '0') +
+                  "\r\n\\pipe.dat\r\n" + std::string(32, '0') + "\r\n\\Interface.dll\r\n" +
+                  GetFileMD5(m_game / "Interface.dll") + "\r\n");
+    MakeReadable(m_publisher.m_web.Path());
+
+    CUpdateManager manager;
+    StartAndWait(manager, 60000);
+    EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+    const auto lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "status: Downloading pipe.dat"), lines.end());
+    for (const std::string& line : lines) EXPECT_EQ(line.find("dev"), std::string::npos) << line;
+}
+
+// A cancel while the last launcher file is fetched ends the job there: the installation
+// is current, but the game is not started and the version is not marked as completed.
+TEST_F(JobTest, CancelDuringTheLastLauncherFileEndsTheJob) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v2");
+    m_publisher.PublishLauncherFiles({{"Orvix.exe", "launcher v1"}, {"Interface.dll", "skin v2"}});
+
+    CUpdateManager manager;
+    m_rec.SetObserver([&](const gui::RecordedEvent& e) -> gui::LRESULT {
+        if (e.kind == Kind::Status && e.text == "Downloading Interface.dll ") manager.StopUpdate();
+        return 0;
+    });
+    StartAndWait(manager);
+    m_rec.SetObserver({});
+    const auto lines = Lines();
+    EXPECT_TRUE(StatusesStartingWith("All File's Version OK!").empty());
+    EXPECT_TRUE(StatusesStartingWith("Version Checking").empty());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "close launcher"), 0);
+    EXPECT_TRUE(m_launches.empty());
+    EXPECT_NE(cfg::Read(cfg::kUpdate), 1);
+}
