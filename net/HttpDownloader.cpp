@@ -46,12 +46,12 @@ bool CHttpDownloader::OpenUrl(const std::string& url, uint32_t /*flags*/) {
     return m_bOk;
 }
 
-bool CHttpDownloader::SaveToFile(const std::string& path, gui::HWND wnd) {
+bool CHttpDownloader::SaveToFile(const std::string& path, gui::HWND wnd, uint64_t maxBytes) {
     if (!m_pResponse || !m_bOk) return false;
     if (wnd) gui::PostMessage(wnd, gui::WM_UPDATE_PROGRESS, 0, m_dwLength);
     net::COutputFile file;
     if (!file.CreateReplacing(path)) return false;
-    if (!m_pResponse->SaveBody(file, m_options.m_nMaxUnstatedBody, &m_bStop)) {
+    if (!m_pResponse->SaveBody(file, m_options.m_nMaxUnstatedBody, maxBytes, &m_bStop)) {
         file.Abandon();
         return false;
     }

@@ -45,7 +45,9 @@ public:
     CHttpDownloader& operator=(const CHttpDownloader&) = delete;
 
     bool OpenUrl(const std::string& url, uint32_t flags);
-    bool SaveToFile(const std::string& path, gui::HWND wnd);
+    // A body longer than `maxBytes` (as stated, or as it arrives) is refused: the
+    // transfer stops at the cap and the old file stays.
+    bool SaveToFile(const std::string& path, gui::HWND wnd, uint64_t maxBytes = UINT32_MAX);
     void CloseUrl();
 
     std::unique_ptr<net::CInternetSession> m_pSession;  // null when it could not be made

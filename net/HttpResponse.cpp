@@ -65,13 +65,17 @@ uint32_t CHttpResponse::StatedLength() const {
                : 0;
 }
 
-bool CHttpResponse::SaveBody(COutputFile& file, uint64_t maxUnstated,
+bool CHttpResponse::SaveBody(COutputFile& file, uint64_t maxUnstated, uint64_t maxBytes,
                              const std::atomic<bool>* stop) {
     if (m_bTaken || !m_bAdded) return false;
     m_bTaken = true;
+    curl_off_t stated = -1;
+    curl_easy_getinfo(m_easy.Get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &stated);
+    if (stated > 0 && static_cast<uint64_t>(stated) > maxBytes) return false;
     if (m_bDone) return m_result == CURLE_OK;  // a response without a body
     m_pFile = &file;
     m_nMaxUnstated = maxUnstated;
+    m_nMaxBytes = maxBytes;
     bool ok = true;
     if (m_bPaused) {
         m_bPaused = false;
@@ -91,7 +95,8 @@ size_t CHttpResponse::OnWrite(char* data, size_t size, size_t count, void* p) {
         self->m_bPaused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (!self->m_bLengthStated && self->m_nWritten + n > self->m_nMaxUnstated) {
+    if ((!self->m_bLengthStated && self->m_nWritten + n > self->m_nMaxUnstated) ||
+        self->m_nWritten + n > self->m_nMaxBytes) {
         self->m_bWriteFailed = true;
         return 0;
     }

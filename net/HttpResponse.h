@@ -35,9 +35,11 @@ public:
     uint32_t StatedLength() const;
 
     // Receives the body into `file`. A body without a stated length that grows past
-    // `maxUnstated` bytes is cut off as an error. One save per response: false once the
-    // body was taken (or given up).
-    bool SaveBody(COutputFile& file, uint64_t maxUnstated, const std::atomic<bool>* stop = nullptr);
+    // `maxUnstated` bytes, or any body longer than `maxBytes`, is cut off as an error
+    // (one stated longer is not received at all). One save per response: false once
+    // the body was taken (or given up).
+    bool SaveBody(COutputFile& file, uint64_t maxUnstated, uint64_t maxBytes,
+                  const std::atomic<bool>* stop = nullptr);
 
 private:
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
@@ -54,6 +56,7 @@ private:
     bool m_bLengthStated = false;
     uint64_t m_nWritten = 0;
     uint64_t m_nMaxUnstated = 0;
+    uint64_t m_nMaxBytes = 0;
     bool m_bWriteFailed = false;
     char m_szError[CURL_ERROR_SIZE] = {};
 };

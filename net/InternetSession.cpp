@@ -27,8 +27,9 @@ bool CInternetSession::Apply(CURL* easy) const {
     ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, m_limits.m_nConnectTimeoutMs) ==
                    CURLE_OK;
-    // At least one byte per stall period, or the transfer has stalled.
-    ok = ok && curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+    // At least the floor rate over each stall period, or the transfer has stalled.
+    const long floor = m_limits.m_nMinBytesPerSecond > 0 ? m_limits.m_nMinBytesPerSecond : 1;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, floor) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;

@@ -9,8 +9,11 @@ namespace net {
 struct CTransferLimits {
     // No connection (with its login, for FTP) within this time.
     long m_nConnectTimeoutMs = 60000;
-    // No byte received, or no answer to a command, for this many seconds.
+    // Less than m_nMinBytesPerSecond received on average, or no answer to a command,
+    // for this many seconds. The floor is one no real link stays under for a whole
+    // minute; a server that trickles below it would hold a job for days.
     long m_nStallSeconds = 60;
+    long m_nMinBytesPerSecond = 1024;
 };
 
 }  // namespace net

@@ -56,7 +56,9 @@ int CUpdateManager::RefreshServerList() {
             gui::AfxMessageBox(kCannotDownload);
             return 0;
         }
-        if (!g_HttpDownloader.SaveToFile(g_strModuleDir + cfg::kConfigFile, nullptr)) return 0;
+        if (!g_HttpDownloader.SaveToFile(g_strModuleDir + cfg::kConfigFile, nullptr,
+                                         m_limits.m_nServerList))
+            return 0;
     }
 
     // Phase B: the list of a region's web server.
@@ -72,7 +74,9 @@ int CUpdateManager::RefreshServerList() {
         gui::AfxMessageBox(kCannotDownload);
         return 0;
     }
-    if (!g_HttpDownloader.SaveToFile(g_strModuleDir + cfg::kConfigTempFile, nullptr)) return 0;
+    if (!g_HttpDownloader.SaveToFile(g_strModuleDir + cfg::kConfigTempFile, nullptr,
+                                     m_limits.m_nServerList))
+        return 0;
 
     CopyVersion(m_szOldVer, cfg::Read(cfg::kVer));
     CopyVersion(m_szNewVer, cfg::Read(cfg::kVer, cfg::kConfigTempPath));

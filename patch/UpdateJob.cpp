@@ -30,7 +30,7 @@ enum class HttpResult { InPlace, Failed };
 // One control file: up to 30 tries of open and save; every failed open shows the
 // file's message. A stop request ends the tries (and their boxes).
 HttpResult FetchControlFile(const std::string& url, const std::string& local,
-                            const std::string& message, gui::HWND progress,
+                            const std::string& message, uint64_t maxBytes, gui::HWND progress,
                             const std::atomic<bool>& abort) {
     for (int tries = 0; tries < kHttpTries;) {
         if (abort) return HttpResult::Failed;
@@ -40,7 +40,7 @@ HttpResult FetchControlFile(const std::string& url, const std::string& local,
             ++tries;
             continue;
         }
-        if (!g_HttpDownloader.SaveToFile(local, progress)) {
+        if (!g_HttpDownloader.SaveToFile(local, progress, maxBytes)) {
             ++tries;
             continue;
         }
@@ -68,17 +68,19 @@ bool CUpdateManager::RunUpdate() {
     // Control files.
     const struct {
         std::string url, local, message;
+        uint64_t maxBytes;
         bool required;
     } files[] = {
         {g_strHttpUrl + g_strHttpCompressPath, g_strFixDir + cfg::g_strLocalCatalogueName,
-         "Can Not Open HTTP file1", true},
+         "Can Not Open HTTP file1", m_limits.m_nCatalogue, true},
         {g_strHttpUrl + g_strHttpDigestListPath, g_strFixDir + cfg::g_strVersionCheckName,
-         "Can Not Open HTTP file2", true},
+         "Can Not Open HTTP file2", m_limits.m_nDigestList, true},
         {g_strHttpUrl + g_strHttpLauncherListPath, g_strFixDir + cfg::kLauncherListName,
-         "Can Not Open HTTP file3", false},
+         "Can Not Open HTTP file3", m_limits.m_nLauncherList, false},
     };
     for (const auto& file : files) {
-        const HttpResult result = FetchControlFile(file.url, file.local, file.message, wnd, m_bAbort);
+        const HttpResult result =
+            FetchControlFile(file.url, file.local, file.message, file.maxBytes, wnd, m_bAbort);
         if (m_bAbort) return false;
         if (result == HttpResult::Failed && file.required) {
             gui::AfxMessageBox(file.message);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "patch/ControlFileLimits.h"
 #include "platform/gui/ProgressWindow.h"
 
 class CTextListManager;
@@ -68,6 +69,9 @@ public:
     // that what the worker asks of that thread (a box, WM_CLOSE) is still answered.
     void SetWaitPump(std::function<void()> pump) { m_fnWaitPump = std::move(pump); }
 
+    // Smaller caps let tests show what a cap does without sending hundreds of MiB.
+    void SetControlFileLimitsForTest(const CControlFileLimits& limits) { m_limits = limits; }
+
     // Starts the worker running `body`; false when no thread could be made. Tests
     // replace it to see what happens when thread creation fails.
     using ThreadStarter = std::function<bool(std::function<void()> body, std::thread& thread)>;
@@ -98,6 +102,7 @@ private:
     static bool StartThread(std::function<void()> body, std::thread& thread);
 
     std::string m_strPublisherUrl = ORVIX_PUBLISHER_URL;
+    CControlFileLimits m_limits;
     std::function<void()> m_fnWaitPump;
     ThreadStarter m_fnStartThread = &CUpdateManager::StartThread;
     std::mutex m_workerMutex;  // guards the three below

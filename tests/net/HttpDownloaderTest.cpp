@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "net/HttpDownloader.h"
 #include "tests/net/FaultPeer.h"
@@ -279,6 +281,63 @@ TEST_F(HttpFaultTest, BodiesLongerThanAllowedDoNotFillTheDisk) {
     EXPECT_EQ(capped.m_dwLength, 0u);
     EXPECT_FALSE(capped.SaveToFile(m_local / "unstated", nullptr));
     EXPECT_FALSE(Exists(m_local / "unstated"));
+}
+
+// A cap holds a body of exactly its size and refuses one byte more, with or without a
+// stated length; a refused body leaves the earlier file as it was.
+TEST_F(HttpFaultTest, CapsTakeABodyOfTheirSizeAndNotOneByteMore) {
+    struct Row {
+        size_t body;
+        bool stated;
+        uint64_t unstatedCap;  // the downloader's option
+        uint64_t saveCap;      // the caller's cap for this file
+        bool saved;
+    };
+    const Row rows[] = {
+        {1000, false, 1000, UINT32_MAX, true},  {1001, false, 1000, UINT32_MAX, false},
+        {2000, false, UINT32_MAX, 2000, true},  {2001, false, UINT32_MAX, 2000, false},
+        {3000, true, UINT32_MAX, 3000, true},   {3000, true, UINT32_MAX, 2999, false},
+    };
+    for (const Row& row : rows) {
+        const std::string what = std::to_string(row.body) + (row.stated ? " stated" : " unstated") +
+                                 ", caps " + std::to_string(row.unstatedCap) + "/" +
+                                 std::to_string(row.saveCap);
+        CFaultPeer peer([&row](CPeerConnection& c) {
+            std::string head;
+            if (!c.ReadRequestHead(head)) return;
+            const std::string length =
+                row.stated ? "Content-Length: " + std::to_string(row.body) + "\r\n" : "";
+            c.Send("HTTP/1.1 200 OK\r\n" + length + "Connection: close\r\n\r\n" +
+                   std::string(row.body, 'z'));
+        });
+        CHttpOptions options = FastOptions();
+        options.m_nMaxUnstatedBody = row.unstatedCap;
+        CHttpDownloader http(options);
+        WriteText(m_local / "file", "old");
+        ASSERT_TRUE(http.OpenUrl(Url(peer), kFlags)) << what;
+        EXPECT_EQ(http.SaveToFile(m_local / "file", nullptr, row.saveCap), row.saved) << what;
+        EXPECT_EQ(ReadText(m_local / "file"), row.saved ? std::string(row.body, 'z') : "old") << what;
+        EXPECT_EQ(FilesIn(m_local.Path()), 1u) << what;
+    }
+}
+
+// A server that trickles (here 100 bytes a second) is below the rate floor: the save
+// fails after the stall period instead of holding the job for as long as it trickles.
+TEST_F(HttpFaultTest, TrickleBelowTheRateFloorFailsTheSave) {
+    CFaultPeer trickle([](CPeerConnection& c) {
+        std::string head;
+        if (!c.ReadRequestHead(head)) return;
+        if (!c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return;
+        for (int i = 0; i < 100 && !c.Peer().Stopping(); ++i) {
+            if (!c.Send(std::string(10, 't'))) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    ASSERT_TRUE(m_http.OpenUrl(Url(trickle), kFlags));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m_http.SaveToFile(m_local / "file", nullptr));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(Exists(m_local / "file"));
 }
 
 TEST_F(HttpFaultTest, ProxyComesFromTheEnvironment) {

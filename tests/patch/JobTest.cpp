@@ -17,11 +17,14 @@
 #include "patch/PatchLocations.h"
 #include "patch/PendingLauncherFiles.h"
 #include "patch/UpdateManager.h"
+#include "tests/net/FaultPeer.h"
 #include "tests/net/PeerProcess.h"
 #include "tests/net/TestServers.h"
 #include "tests/patch/GameFolder.h"
 #include "tests/patch/PrivateNetwork.h"
 
+using testing_support::CFaultPeer;
+using testing_support::CPeerConnection;
 using testing_support::CTempDir;
 using testing_support::ReadText;
 using testing_support::WriteText;
@@ -650,4 +653,45 @@ TEST_F(JobTest, CancelDuringTheLastLauncherFileEndsTheJob) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "close launcher"), 0);
     EXPECT_TRUE(m_launches.empty());
     EXPECT_NE(cfg::Read(cfg::kUpdate), 1);
+}
+
+// A web server that sends the catalogue without end: each try stops at the catalogue's
+// cap and fails, the catalogue of the job before stays, and after the thirty tries the
+// job ends as for any catalogue that cannot be fetched.
+TEST_F(JobTest, EndlessControlFileStopsAtItsCapAndKeepsTheEarlierFile) {
+    std::string list;
+    CFaultPeer web([&list](CPeerConnection& c) {
+        std::string head;
+        if (!c.ReadRequestHead(head)) return;
+        if (head.find("/sv/Config.ini") != std::string::npos) {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size()) +
+                   "\r\nConnection: close\r\n\r\n" + list);
+            return;
+        }
+        c.Peer().Note("catalogue");
+        if (!c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return;
+        const std::string chunk(64 * 1024, 'c');
+        while (!c.Peer().Stopping() && c.Send(chunk)) {
+        }
+    });
+    list = "[common]\r\nRegionNum=1\r\nVer=1.0\r\nFtpPath=patch\r\nHttpPath=/sv\r\n[Region1]\r\n"
+           "Name=Test\r\nFTPURL=127.0.0.1\r\nFTPID=player\r\nFTPPW=pw\r\nServerIP=127.0.0.1\r\n"
+           "ServerPort=7000\r\nHTTPURL=http://127.0.0.1:" + std::to_string(web.Port()) + "\r\n";
+    WriteText(m_publisher.m_web / "skyvault_full/Config.ini", list);
+    MakeReadable(m_publisher.m_web.Path());
+    fs::create_directories(m_game / "fix");
+    WriteText(m_game / "fix/_Compress.fix", "earlier catalogue");
+
+    CUpdateManager manager;
+    CControlFileLimits limits;
+    limits.m_nCatalogue = 256 * 1024;
+    manager.SetControlFileLimitsForTest(limits);
+    StartAndWait(manager, 60000);
+    web.Stop();
+
+    EXPECT_EQ(web.Notes().size(), 30u);
+    EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>{"Can Not Open HTTP file1"});
+    EXPECT_EQ(ReadText(m_game / "fix/_Compress.fix"), "earlier catalogue");
+    EXPECT_EQ(Lines().back(), "close dialog");
+    EXPECT_TRUE(m_launches.empty());
 }
