@@ -15,6 +15,11 @@ namespace {
 
 constexpr int kConnectRetries = 5;  // after the first attempt
 
+// Bytes past the listed size are received and dropped, so that the transfer ends as the
+// server means it to and the connection stays logged in; a server that goes on much
+// longer than that is cut off (which costs the connection).
+constexpr uint64_t kMaxDiscarded = 4 * 1024 * 1024;
+
 // Receives a file in blocks of kBlockSize, whatever sizes libcurl delivers it in: each
 // full block (the last one may be shorter) is announced, written and followed by the
 // pause, and the stop flag is read before the next one.
@@ -32,20 +37,25 @@ public:
         }
         os::OutputDebugString(m_strPath + "\n");
         Post(0);
-        return !EndOfBlocks();
+        // An empty file is complete at once; the transfer still ends normally.
+        return !EndOfBlocks() || m_bComplete;
     }
 
     bool OnData(const char* data, size_t size) override {
         while (size > 0) {
+            if (m_bStopped || m_bLocalFailed) return false;
             // What the server sends past the size it announced is not taken.
-            if (m_bComplete || m_bStopped || m_bLocalFailed) return false;
+            if (m_bComplete) {
+                m_nDiscarded += size;
+                return m_nDiscarded <= kMaxDiscarded;
+            }
             const size_t want = BlockWant();
             const size_t take = std::min(size, want - m_nFilled);
             std::copy(data, data + take, m_block.begin() + static_cast<ptrdiff_t>(m_nFilled));
             m_nFilled += take;
             data += take;
             size -= take;
-            if (m_nFilled == want && !TakeBlock()) return false;
+            if (m_nFilled == want && !TakeBlock() && !m_bComplete) return false;
         }
         return true;
     }
@@ -124,6 +134,7 @@ private:
     std::array<char, CFtpDownloader::kBlockSize> m_block{};
     size_t m_nFilled = 0;
     uint32_t m_nReceived = 0;
+    uint64_t m_nDiscarded = 0;
     bool m_bOpened = false;
     bool m_bComplete = false;
     bool m_bStopped = false;

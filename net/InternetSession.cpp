@@ -53,6 +53,8 @@ bool CInternetSession::Apply(CURL* easy) const {
         // data connection goes to the control connection's address.
         ok = ok && curl_easy_setopt(easy, CURLOPT_FTPPORT, nullptr) == CURLE_OK;
         ok = ok && curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L) == CURLE_OK;
+        // The classic passive command, which every patch server knows.
+        ok = ok && curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 0L) == CURLE_OK;
         ok = ok && curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L) == CURLE_OK;
         // Paths are sent whole; the downloader resolves them itself.
         ok = ok && curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD,

@@ -276,7 +276,9 @@ TEST_F(FtpFaultTest, SilentServerHitsTheTimeLimit) {
     EXPECT_EQ(peer.Connections(), 6);
 }
 
-TEST_F(FtpFaultTest, ReadingStopsAtTheAnnouncedSize) {
+// Bytes past the announced size are not written; the transfer still ends normally, so
+// the one login serves the downloads that follow. Passive mode is the classic PASV.
+TEST_F(FtpFaultTest, ReadingStopsAtTheAnnouncedSizeAndKeepsTheConnection) {
     testing_support::CFtpScript script;
     script.content = Pattern(50000);
     script.announcedSize = 10000;
@@ -285,6 +287,20 @@ TEST_F(FtpFaultTest, ReadingStopsAtTheAnnouncedSize) {
     EXPECT_EQ(ReadText(m_local / "file.bin"), Pattern(10000));
     EXPECT_EQ(testing_support::Progress(m_backend, m_wnd).back(),
               (std::pair<uint64_t, uint64_t>{10000, 10000}));
+    EXPECT_TRUE(m_ftp.Download("", "file.bin", m_local.Path(), "again.bin", m_wnd));
+    EXPECT_EQ(ReadText(m_local / "again.bin"), Pattern(10000));
+    peer.Stop();
+
+    EXPECT_EQ(peer.Connections(), 1);
+    int logins = 0, classic = 0, extended = 0;
+    for (const std::string& note : peer.Notes()) {
+        logins += note.rfind("PASS ", 0) == 0;
+        classic += note == "PASV";
+        extended += note == "EPSV";
+    }
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(classic, 2);
+    EXPECT_EQ(extended, 0);
 }
 
 }  // namespace

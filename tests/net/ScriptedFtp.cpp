@@ -51,6 +51,12 @@ void Session(CPeerConnection& c, const CFtpScript& s) {
                 c.Send("213 " + std::to_string(size) + "\r\n");
             else
                 c.Send("550 no such file\r\n");
+        } else if (verb == "PASV") {
+            closeListener();
+            int port = 0;
+            dataListener = c.Peer().ListenData(port);
+            c.Send("227 Entering Passive Mode (127,0,0,1," + std::to_string(port / 256) + "," +
+                   std::to_string(port % 256) + ")\r\n");
         } else if (verb == "EPSV") {
             closeListener();
             int port = 0;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #ifndef ORVIX_PEERS_DIR
 #error "ORVIX_PEERS_DIR must name tests/peers"
@@ -57,12 +58,20 @@ CFtpServer::CFtpServer(const std::string& root, const std::string& user,
     chmod((m_dir / "password").c_str(), 0600);
     if (!m_process.Start({"/usr/bin/python3", std::string(ORVIX_PEERS_DIR) + "/ftp_server.py",
                           "--root", WithoutSlash(root), "--user", user, "--password-file",
-                          m_dir / "password", "--port", std::to_string(port)},
+                          m_dir / "password", "--port", std::to_string(port),
+                          "--login-log", m_dir / "logins.log"},
                          m_dir / "stderr.log"))
         return;
     std::string line;
     if (m_process.ReadLine(line, kStartTimeoutMs) && line.rfind("READY ", 0) == 0)
         m_nPort = std::atoi(line.c_str() + 6);
+}
+
+int CFtpServer::Logins() const {
+    std::ifstream in(m_dir / "logins.log");
+    int n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
 }
 
 void WriteScript(const std::string& path, const std::string& body) {

@@ -32,6 +32,8 @@ public:
                int port = 0);
     bool IsUp() const { return m_nPort > 0; }
     int Port() const { return m_nPort; }
+    // How many times a client has logged in so far.
+    int Logins() const;
 
 private:
     CTempDir m_dir;

@@ -116,6 +116,7 @@ public:
     }
 
     std::string Packages() const { return m_ftp / kFtpPackages; }
+    int FtpLogins() const { return m_ftpServer->Logins(); }
     CTempDir m_web;
     CTempDir m_ftp;
 
@@ -260,6 +261,9 @@ TEST_F(JobTest, OutdatedInstallationIsUpdatedAndLaunched) {
         EXPECT_EQ(downloads[i].rfind("(" + std::to_string(i + 1) + "/" + total + ") Downloading...", 0), 0u)
             << downloads[i];
     EXPECT_EQ(Lines().back(), "close launcher");
+    // One login for the launcher files and one for all the packages.
+    EXPECT_GE(downloads.size(), 3u);
+    EXPECT_EQ(m_publisher.FtpLogins(), 2);
 }
 
 // One whole job on a one-file release, event by event: the texts, boxes and progress

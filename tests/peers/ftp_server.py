@@ -18,6 +18,7 @@ def main():
     parser.add_argument("--user", required=True)
     parser.add_argument("--password-file", required=True)
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--login-log", help="a line is appended here for each login")
     args = parser.parse_args()
 
     with open(args.password_file, encoding="utf-8") as f:
@@ -25,7 +26,13 @@ def main():
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, password, args.root, perm="elr")
-    handler = FTPHandler
+    class Handler(FTPHandler):
+        def on_login(self, username):
+            if args.login_log:
+                with open(args.login_log, "a", encoding="utf-8") as log:
+                    log.write("LOGIN %s\n" % username)
+
+    handler = Handler
     handler.authorizer = authorizer
     handler.passive_ports = None
     handler.permit_foreign_addresses = False
