@@ -1,6 +1,10 @@
 #include "net/HttpResponse.h"
 
+#include <strings.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "net/InternetSession.h"
 #include "net/OutputFile.h"
@@ -8,6 +12,20 @@
 namespace net {
 
 namespace {
+
+// An address the request line could not carry as it stands: a space would otherwise be
+// sent encoded, to a path the publisher never named.
+bool IsWellFormedUrl(const std::string& url) {
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return false;
+    return !url.empty();
+}
+
+// The statuses whose Location libcurl follows.
+bool IsFollowedRedirect(long status) {
+    return status == 300 || status == 301 || status == 302 || status == 303 || status == 307 ||
+           status == 308;
+}
 
 // How long one wait for network activity lasts before libcurl checks its time limits
 // and the stop request is read.
@@ -30,7 +48,10 @@ CURLcode CHttpResponse::Open(const CInternetSession& session, const std::string&
     curl_easy_setopt(m_easy.Get(), CURLOPT_ERRORBUFFER, m_szError);
     curl_easy_setopt(m_easy.Get(), CURLOPT_WRITEFUNCTION, &CHttpResponse::OnWrite);
     curl_easy_setopt(m_easy.Get(), CURLOPT_WRITEDATA, this);
-    if (curl_easy_setopt(m_easy.Get(), CURLOPT_URL, url.c_str()) != CURLE_OK) {
+    curl_easy_setopt(m_easy.Get(), CURLOPT_HEADERFUNCTION, &CHttpResponse::OnHeader);
+    curl_easy_setopt(m_easy.Get(), CURLOPT_HEADERDATA, this);
+    if (!IsWellFormedUrl(url) ||
+        curl_easy_setopt(m_easy.Get(), CURLOPT_URL, url.c_str()) != CURLE_OK) {
         error = curl_easy_strerror(CURLE_URL_MALFORMAT);
         return CURLE_URL_MALFORMAT;
     }
@@ -87,6 +108,29 @@ bool CHttpResponse::SaveBody(COutputFile& file, uint64_t maxUnstated, uint64_t m
     return ok;
 }
 
+size_t CHttpResponse::OnHeader(char* data, size_t size, size_t count, void* p) {
+    auto* self = static_cast<CHttpResponse*>(p);
+    const size_t n = size * count;
+    const std::string_view line(data, n);
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new response: an interim one, a redirect, or the final one.
+        self->m_bHeadDone = false;
+        self->m_bHeadLocation = false;
+        const size_t space = line.find(' ');
+        self->m_nHeadStatus = space == std::string_view::npos
+                                  ? 0
+                                  : std::strtol(std::string(line.substr(space + 1, 3)).c_str(),
+                                                nullptr, 10);
+    } else if (line.size() > 9 && strncasecmp(line.data(), "location:", 9) == 0) {
+        self->m_bHeadLocation = true;
+    } else if (line == "\r\n" || line == "\n") {
+        const long status = self->m_nHeadStatus;
+        self->m_bHeadDone =
+            status >= 200 && !(IsFollowedRedirect(status) && self->m_bHeadLocation);
+    }
+    return n;
+}
+
 size_t CHttpResponse::OnWrite(char* data, size_t size, size_t count, void* p) {
     auto* self = static_cast<CHttpResponse*>(p);
     const size_t n = size * count;
@@ -123,8 +167,10 @@ CURLcode CHttpResponse::Drive(bool untilHead, const std::atomic<bool>* stop) {
                 m_result = msg->data.result;
             }
         }
+        // The open is over with the final head; a body cut or stalled after it is the
+        // save's failure.
+        if (untilHead && (m_bPaused || m_bHeadDone)) return CURLE_OK;
         if (m_bDone) return m_result;
-        if (untilHead && m_bPaused) return CURLE_OK;
         if (curl_multi_poll(m_multi.Get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK)
             return CURLE_FAILED_INIT;
     }

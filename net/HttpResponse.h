@@ -43,12 +43,17 @@ public:
 
 private:
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     CURLcode Drive(bool untilHead, const std::atomic<bool>* stop);
 
     CCurlMulti m_multi;
     CCurlEasy m_easy;
     bool m_bAdded = false;
     bool m_bPaused = false;  // the first body bytes wait in libcurl for the save
+    // The head of the final response (not one that libcurl follows elsewhere) is in.
+    bool m_bHeadDone = false;
+    long m_nHeadStatus = 0;
+    bool m_bHeadLocation = false;
     bool m_bDone = false;
     bool m_bTaken = false;
     CURLcode m_result = CURLE_OK;

@@ -257,6 +257,42 @@ TEST_F(HttpFaultTest, CutOrStalledBodiesFailTheSaveAndKeepTheOldFile) {
     }
 }
 
+// The open is over once the final head is in: a response cut or stalled before its
+// first body byte opens (no box, no further attempt) and fails in the save.
+TEST_F(HttpFaultTest, BodyLostRightAfterTheHeadFailsTheSaveNotTheOpen) {
+    for (const bool stall : {false, true}) {
+        CFaultPeer peer([stall](CPeerConnection& c) {
+            std::string head;
+            if (!c.ReadRequestHead(head)) return;
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+            if (stall) c.Stall();
+        });
+        WriteText(m_local / "file", "old");
+        ASSERT_TRUE(m_http.OpenUrl(Url(peer), kFlags)) << stall;
+        EXPECT_EQ(m_http.m_dwLength, 100u);
+        EXPECT_FALSE(m_http.SaveToFile(m_local / "file", nullptr)) << stall;
+        EXPECT_EQ(ReadText(m_local / "file"), "old");
+        peer.Stop();
+        EXPECT_EQ(peer.Connections(), 1) << stall;
+        EXPECT_TRUE(m_backend.Boxes().empty()) << stall;
+        m_http.CloseUrl();
+    }
+}
+
+// A space cannot be sent in a request line; the address is refused as malformed rather
+// than sent encoded to a path the publisher never named.
+TEST_F(HttpFaultTest, AddressWithASpaceIsRefusedUnsent) {
+    CFaultPeer peer([](CPeerConnection& c) {
+        std::string head;
+        if (c.ReadRequestHead(head)) c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    EXPECT_FALSE(m_http.OpenUrl("http://127.0.0.1:" + std::to_string(peer.Port()) + "/sv 1/Compress.fix",
+                                kFlags));
+    peer.Stop();
+    EXPECT_EQ(peer.Connections(), 0);
+    ASSERT_EQ(m_backend.Boxes().size(), 1u);
+}
+
 TEST_F(HttpFaultTest, BodiesLongerThanAllowedDoNotFillTheDisk) {
     // With a stated length the body is that long, whatever follows it.
     CFaultPeer stated([](CPeerConnection& c) {
