@@ -251,6 +251,9 @@ TEST_F(FtpFaultTest, TransferFaultsFailTheDownload) {
         {"data connection dropped mid-file", Fault::DropData, 10000},
         {"data connection stalls", Fault::StallData, 8196},
         {"server will not open the file", Fault::RefuseRetrieve, 0},
+        // 100 bytes a second: below the rate floor, so it fails after the stall period
+        // instead of taking the 200 s it would trickle for.
+        {"data trickles", Fault::TrickleData, 0},
     };
     for (const Row& row : rows) {
         testing_support::CFtpScript script;

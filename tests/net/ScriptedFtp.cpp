@@ -3,6 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 namespace testing_support {
 
 namespace {
@@ -77,6 +80,11 @@ void Session(CPeerConnection& c, const CFtpScript& s) {
             if (verb == "LIST") {
                 dc.Send("-rw-r--r-- 1 owner group " + std::to_string(size) + " Jan 01 12:00 " +
                         s.fileName + "\r\n");
+            } else if (s.fault == Fault::TrickleData) {
+                for (size_t at = 0; at < s.content.size() && !c.Peer().Stopping(); at += 10) {
+                    if (!dc.Send(s.content.substr(at, 10))) break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
             } else if (s.fault == Fault::DropData || s.fault == Fault::StallData) {
                 dc.Send(s.content.substr(0, s.cutAt));
                 if (s.fault == Fault::StallData) {

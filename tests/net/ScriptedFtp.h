@@ -16,6 +16,7 @@ struct CFtpScript {
         RefuseLogin,     // 530 to every password
         DropData,        // sends `cutAt` bytes of the file, then drops the data connection
         StallData,       // sends `cutAt` bytes of the file, then nothing
+        TrickleData,     // sends the file 10 bytes every 100 ms
         RefuseRetrieve,  // knows the file's size but will not open it
     };
     Fault fault = Fault::None;
