@@ -27,9 +27,9 @@
 #include "formats/ReplacementFile.h"
 #include "formats/ScopedFd.h"
 #include "formats/ServerPath.h"
-#include "patch/CreateFolderPath.h"
 #include "platform/gui/Messages.h"
 #include "platform/os/Clock.h"
+#include "platform/os/CreateFolderPath.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Trace.h"
 
