@@ -25,12 +25,12 @@
 #include "formats/MbcsText.h"
 #include "formats/Pauses.h"
 #include "formats/ReplacementFile.h"
-#include "formats/ScopedFd.h"
 #include "formats/ServerPath.h"
 #include "platform/gui/Messages.h"
 #include "platform/os/Clock.h"
 #include "platform/os/CreateFolderPath.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/ScopedFd.h"
 #include "platform/os/Trace.h"
 
 namespace {
@@ -270,7 +270,7 @@ CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
 
 CExtraction::PartResult CExtraction::UnpackPart(const CFileItem& part, CReplacementFile& target) {
     std::string packagePath = os::FsPath(m_strTemp + part.m_strPackage);
-    CScopedFd package(::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC));
+    os::CScopedFd package(::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     int openError = 0;
     if (!package.IsOpen() || fstat(package.Get(), &st) != 0)
