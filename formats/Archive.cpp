@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/ClassRegistry.h"
+#include "platform/os/WriteAll.h"
 
 namespace {
 
@@ -275,18 +276,9 @@ bool CArchive::FlushBuffer() {
         m_pOut->append(reinterpret_cast<const char*>(m_buffer.get()), size);
         return true;
     }
-    const uint8_t* data = m_buffer.get();
-    while (size > 0) {
-        ssize_t n = ::write(m_fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            Fail("write error");
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    if (os::WriteAll(m_fd, m_buffer.get(), size)) return true;
+    Fail("write error");
+    return false;
 }
 
 void CArchive::WriteRaw(const void* data, size_t size) {

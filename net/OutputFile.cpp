@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/WriteAll.h"
 
 namespace net {
 
@@ -54,17 +55,9 @@ bool COutputFile::CreateReplacing(const std::string& path) {
 
 bool COutputFile::Write(const char* data, size_t size) {
     if (!m_fd.IsOpen() || m_bFailed) return false;
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd.Get(), data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            m_bFailed = true;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    if (os::WriteAll(m_fd.Get(), data, size)) return true;
+    m_bFailed = true;
+    return false;
 }
 
 bool COutputFile::Commit() {

@@ -14,6 +14,7 @@
 
 #include "platform/os/NoCase.h"
 #include "platform/os/ScopedFd.h"
+#include "platform/os/WriteAll.h"
 
 namespace os {
 namespace {
@@ -40,18 +41,6 @@ std::string FindNoCase(const std::string& folder, std::string_view name) {
     }
     closedir(dir);
     return found;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace

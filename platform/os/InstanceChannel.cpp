@@ -14,6 +14,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/os/WriteAll.h"
+
 namespace os {
 namespace {
 
@@ -53,16 +55,6 @@ bool ReadExactly(int fd, std::string_view expected, int timeoutMs) {
         if (n <= 0) return false;
         got.append(buf, static_cast<size_t>(n));
         if (got.compare(0, got.size(), expected.substr(0, got.size())) != 0) return false;
-    }
-    return true;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
     }
     return true;
 }
@@ -121,7 +113,7 @@ bool CInstanceChannel::ServeOne(const std::function<void()>& onActivate, int tim
     CScopedFd client(::accept4(m_listenFd.Get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!client.IsOpen() || !ReadExactly(client.Get(), kRequest, timeoutMs)) return false;
     if (onActivate) onActivate();
-    return WriteAll(client.Get(), kAnswer);
+    return SendAll(client.Get(), kAnswer);
 }
 
 bool CInstanceChannel::FindAndActivate(const std::string& name, const std::string& folder,
@@ -131,7 +123,7 @@ bool CInstanceChannel::FindAndActivate(const std::string& name, const std::strin
     CScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     return fd.IsOpen() &&
            ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-           WriteAll(fd.Get(), kRequest) && ReadExactly(fd.Get(), kAnswer, timeoutMs);
+           SendAll(fd.Get(), kRequest) && ReadExactly(fd.Get(), kAnswer, timeoutMs);
 }
 
 }  // namespace os

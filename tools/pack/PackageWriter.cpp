@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/os/WriteAll.h"
+
 namespace pack {
 namespace {
 
@@ -86,12 +88,7 @@ bool CPackageWriter::AddChunk(const uint8_t* data, size_t size, uint32_t crc) {
         m_parts.push_back({static_cast<uint32_t>(m_packages.size() - 1), package.m_nSize, 0});
         m_bPartOpen = true;
     }
-    for (size_t done = 0; done < size;) {
-        ssize_t n = ::write(m_fd.Get(), data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Fail(m_written.back());
-        done += static_cast<size_t>(n);
-    }
+    if (!os::WriteAll(m_fd.Get(), data, size)) return Fail(m_written.back());
     m_nCrc = static_cast<uint32_t>(crc32_combine(m_nCrc, crc, static_cast<z_off_t>(size)));
     package.m_nSize += static_cast<uint32_t>(size);
     if (package.m_nSize - m_nWrittenBack >= kWritebackStep) {
