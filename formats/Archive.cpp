@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/ClassRegistry.h"
+#include "platform/os/LittleEndian.h"
 #include "platform/os/WriteAll.h"
 
 namespace {
@@ -117,13 +118,13 @@ uint8_t CArchive::ReadByteSlow() {
 uint16_t CArchive::ReadWordSlow() {
     uint8_t b[2] = {0, 0};
     ReadRaw(b, 2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return os::LoadLe16(b);
 }
 
 uint32_t CArchive::ReadDwordSlow() {
     uint8_t b[4] = {0, 0, 0, 0};
     ReadRaw(b, 4);
-    return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+    return os::LoadLe32(b);
 }
 
 std::string CArchive::ReadString() {
