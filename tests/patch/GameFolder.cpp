@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/gui/Messages.h"
 #include "platform/os/ModulePath.h"
 #include "platform/os/Process.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -77,13 +77,14 @@ CGameFolderTest::~CGameFolderTest() {
 std::string CGameFolderTest::WaitForClientArgument(int timeoutMs) {
     const std::string record = m_game / "client.txt";
     if (m_launches.empty()) return {};
-    for (int waited = 0; waited < timeoutMs; waited += 20) {
-        std::ifstream in(record);
-        std::string arg;
-        if (std::getline(in, arg)) return arg;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return {};
+    std::string arg;
+    testing_support::WaitUntil(
+        [&] {
+            std::ifstream in(record);
+            return static_cast<bool>(std::getline(in, arg));
+        },
+        std::chrono::milliseconds(timeoutMs), "the started game client to write client.txt");
+    return arg;
 }
 
 std::string CGameFolderTest::ClientFolder() {
