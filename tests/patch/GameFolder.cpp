@@ -20,8 +20,8 @@
 namespace {
 
 // Clients that a headless runner started outlive it; the test process takes them over
-// (it is their subreaper) and reaps them here once they have ended, or they would stay
-// in the process list as running games.
+// (it is their subreaper) and reaps them here once they have ended, so that they do
+// not pile up as zombies over the tests.
 void ReapOrphanedClients() {
     DIR* proc = opendir("/proc");
     if (!proc) return;
@@ -66,7 +66,6 @@ CGameFolderTest::CGameFolderTest() {
 
 CGameFolderTest::~CGameFolderTest() {
     os::SetProcessStartObserver({});
-    // An unreaped client would stay in the process list and count as a running game.
     for (pid_t pid : m_children) waitpid(pid, nullptr, 0);
     ReapOrphanedClients();
     gui::SetMainWindow(nullptr);
