@@ -41,4 +41,7 @@ inline constexpr const char* kDefaultServerListPath = "/skyvault_full/Config.ini
 // Title of the main window and name of the single-instance channel.
 inline constexpr const char* kLauncherTitle = "Skyvault Launcher";
 
+// The application's title: the caption of its message boxes (gui::SetAppTitle at start).
+inline constexpr const char* kAppTitle = "Orvix";
+
 }  // namespace cfg

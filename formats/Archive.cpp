@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "formats/ClassRegistry.h"
+#include "platform/os/LittleEndian.h"
+#include "platform/os/WriteAll.h"
 
 namespace {
 
@@ -116,13 +118,13 @@ uint8_t CArchive::ReadByteSlow() {
 uint16_t CArchive::ReadWordSlow() {
     uint8_t b[2] = {0, 0};
     ReadRaw(b, 2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return os::LoadLe16(b);
 }
 
 uint32_t CArchive::ReadDwordSlow() {
     uint8_t b[4] = {0, 0, 0, 0};
     ReadRaw(b, 4);
-    return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+    return os::LoadLe32(b);
 }
 
 std::string CArchive::ReadString() {
@@ -275,18 +277,9 @@ bool CArchive::FlushBuffer() {
         m_pOut->append(reinterpret_cast<const char*>(m_buffer.get()), size);
         return true;
     }
-    const uint8_t* data = m_buffer.get();
-    while (size > 0) {
-        ssize_t n = ::write(m_fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            Fail("write error");
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    if (os::WriteAll(m_fd, m_buffer.get(), size)) return true;
+    Fail("write error");
+    return false;
 }
 
 void CArchive::WriteRaw(const void* data, size_t size) {

@@ -19,6 +19,7 @@
 
 #include "formats/Object.h"
 #include "formats/Time.h"
+#include "platform/os/LittleEndian.h"
 
 class CArchive {
 public:
@@ -63,14 +64,13 @@ public:
     uint8_t ReadByte() { return Available(1) ? *m_pCur++ : ReadByteSlow(); }
     uint16_t ReadWord() {
         if (!Available(2)) return ReadWordSlow();
-        uint16_t v = static_cast<uint16_t>(m_pCur[0] | (m_pCur[1] << 8));
+        uint16_t v = os::LoadLe16(m_pCur);
         m_pCur += 2;
         return v;
     }
     uint32_t ReadDword() {
         if (!Available(4)) return ReadDwordSlow();
-        uint32_t v = uint32_t{m_pCur[0]} | (uint32_t{m_pCur[1]} << 8) |
-                     (uint32_t{m_pCur[2]} << 16) | (uint32_t{m_pCur[3]} << 24);
+        uint32_t v = os::LoadLe32(m_pCur);
         m_pCur += 4;
         return v;
     }

@@ -25,12 +25,13 @@
 #include "formats/MbcsText.h"
 #include "formats/Pauses.h"
 #include "formats/ReplacementFile.h"
-#include "formats/ScopedFd.h"
 #include "formats/ServerPath.h"
-#include "patch/CreateFolderPath.h"
 #include "platform/gui/Messages.h"
 #include "platform/os/Clock.h"
+#include "platform/os/CreateFolderPath.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/LittleEndian.h"
+#include "platform/os/ScopedFd.h"
 #include "platform/os/Trace.h"
 
 namespace {
@@ -49,11 +50,6 @@ constexpr const char* kWrongFormatText = " Wrong Formatted CompressFile";
 constexpr const char* kUncompressErrorText = " Uncompress Error";
 constexpr const char* kTargetErrorText = " File Uncompress Error\n";
 constexpr const char* kPackageOpenErrorText = " File Write Error\n";
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Folder and name with letter case folded; the folder's length keeps the two apart.
 std::string PathKey(const std::string& folder, const std::string& name) {
@@ -270,7 +266,7 @@ CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
 
 CExtraction::PartResult CExtraction::UnpackPart(const CFileItem& part, CReplacementFile& target) {
     std::string packagePath = os::FsPath(m_strTemp + part.m_strPackage);
-    CScopedFd package(::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC));
+    os::CScopedFd package(::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     int openError = 0;
     if (!package.IsOpen() || fstat(package.Get(), &st) != 0)
@@ -309,8 +305,8 @@ CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int packag
         if (remaining < static_cast<int64_t>(kChunkHeader) ||
             !ReadAt(package, offset, header, sizeof header, got) || got != sizeof header)
             return PartResult::ChunkFailed;
-        uint64_t stored = Le32(header);
-        uint64_t original = Le32(header + 4);
+        uint64_t stored = os::LoadLe32(header);
+        uint64_t original = os::LoadLe32(header + 4);
         if (static_cast<int64_t>(kChunkHeader + stored) > remaining) return PartResult::ChunkFailed;
         if (stored == 0 && original != 0) return PartResult::ChunkFailed;
         if (original > stored * kMaxDeflateRatio || original > kMaxChunkLength)

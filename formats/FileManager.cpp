@@ -5,9 +5,9 @@
 #include "formats/Archive.h"
 #include "formats/MbcsText.h"
 #include "formats/ObList.h"
-#include "formats/ScopedFd.h"
 #include "platform/gui/Messages.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/ScopedFd.h"
 
 IMPLEMENT_SERIAL(CFileManager, &classCObList, 1)
 
@@ -64,7 +64,7 @@ void CFileManager::Serialize(CArchive& ar) {
 }
 
 bool CFileManager::CheckFile(const std::string& path, uint32_t expectedVersion) {
-    CScopedFd fd(OpenForReading(path));
+    os::CScopedFd fd(OpenForReading(path));
     if (!fd.IsOpen()) return false;
     CArchive ar(fd.Get(), CArchive::load);
     std::string header = ar.ReadString();
@@ -76,7 +76,7 @@ bool CFileManager::CheckFile(const std::string& path, uint32_t expectedVersion) 
 }
 
 bool CFileManager::Load(const std::string& path) {
-    CScopedFd fd(OpenForReading(path));
+    os::CScopedFd fd(OpenForReading(path));
     if (!fd.IsOpen()) return false;
 
     // Loading appends and overwrites the head; a failed load puts all of it back.

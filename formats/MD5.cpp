@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/LittleEndian.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ constexpr size_t kStreamBuffer = 256 * 1024;
 
 inline uint32_t Rotl(uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
-}
-
-inline uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 // The four round functions, written so that the work that does not need b (the
@@ -61,7 +57,7 @@ CMD5::~CMD5() = default;
 
 void CMD5::Transform(const uint8_t* block) {
     uint32_t x[16];
-    for (int i = 0; i < 16; ++i) x[i] = Load32(block + 4 * i);
+    for (int i = 0; i < 16; ++i) x[i] = os::LoadLe32(block + 4 * i);
     uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
 
     MD5_STEP(MD5_F, a, b, c, d, x[0], 0xd76aa478, 7);

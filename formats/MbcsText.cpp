@@ -1,16 +1,11 @@
 #include "formats/MbcsText.h"
 
+#include "platform/os/NoCase.h"
+
 namespace {
 
 bool IsLeadByte(unsigned char c) {
     return c >= 0x81 && c <= 0xFE;
-}
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char AsciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 }  // namespace
@@ -21,7 +16,7 @@ bool MbsEqualNoCase(std::string_view a, std::string_view b) {
         if (IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
             if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
             ++i;
-        } else if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+        } else if (os::AsciiLower(a[i]) != os::AsciiLower(b[i])) {
             return false;
         }
     }
@@ -34,7 +29,7 @@ std::string MbsUpper(std::string_view text) {
         if (IsLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size())
             ++i;
         else
-            out[i] = AsciiUpper(out[i]);
+            out[i] = os::AsciiUpper(out[i]);
     }
     return out;
 }

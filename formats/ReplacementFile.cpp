@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/os/WriteAll.h"
+
 namespace {
 
 std::string Describe(const std::string& path, int error) {
@@ -77,18 +79,11 @@ bool CReplacementFile::CreateNamed(std::string& error) {
 }
 
 bool CReplacementFile::Write(const void* data, size_t size, std::string& error) {
-    const char* p = static_cast<const char*>(data);
-    while (size) {
-        ssize_t n = ::write(m_fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = Describe(m_strTarget, errno);
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-        m_nSize += static_cast<uint64_t>(n);
+    if (!os::WriteAll(m_fd, data, size)) {
+        error = Describe(m_strTarget, errno);
+        return false;
     }
+    m_nSize += size;
     return true;
 }
 

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 
 #include "formats/Archive.h"
-#include "formats/ScopedFd.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/ScopedFd.h"
 
 IMPLEMENT_SERIAL(CTextListManager, &classCMapStringToOb, 1)
 
@@ -20,7 +20,7 @@ void CTextListManager::Serialize(CArchive& ar) {
 }
 
 bool CTextListManager::Load(const std::string& path) {
-    CScopedFd fd(::open(os::FsPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    os::CScopedFd fd(::open(os::FsPath(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.IsOpen()) return false;
 
     // Read into an empty map, so that a failure leaves every earlier text in place.

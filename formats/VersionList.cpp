@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "formats/ScopedFd.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/ScopedFd.h"
 
 // Cuts bytes into lines and lines into pairs; fed block by block.
 class CVersionList::CBuilder {
@@ -129,7 +129,7 @@ bool CVersionList::Parse(std::string_view text) {
 
 bool CVersionList::Load(const std::string& path) {
     Clear();
-    CScopedFd fd(::open(os::FsPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    os::CScopedFd fd(::open(os::FsPath(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gui/Messages.h"
+#include "platform/os/ScopedFd.h"
 
 namespace fuzz_support {
 
@@ -22,20 +23,18 @@ public:
 class CMemFile {
 public:
     explicit CMemFile(const char* name)
-        : m_fd(memfd_create(name, 0)), m_path("/proc/self/fd/" + std::to_string(m_fd)) {}
-    ~CMemFile() { ::close(m_fd); }
-    CMemFile(const CMemFile&) = delete;
-    CMemFile& operator=(const CMemFile&) = delete;
+        : m_fd(memfd_create(name, 0)), m_path("/proc/self/fd/" + std::to_string(m_fd.Get())) {}
 
     // Replaces the file's bytes; returns its path.
     const std::string& Write(const void* data, size_t size) {
-        if (ftruncate(m_fd, 0) != 0 || pwrite(m_fd, data, size, 0) != static_cast<ssize_t>(size))
+        if (ftruncate(m_fd.Get(), 0) != 0 ||
+            pwrite(m_fd.Get(), data, size, 0) != static_cast<ssize_t>(size))
             std::abort();
         return m_path;
     }
 
 private:
-    int m_fd;
+    os::CScopedFd m_fd;
     std::string m_path;
 };
 

@@ -17,15 +17,12 @@
 #include "formats/FileManager.h"
 #include "formats/Pauses.h"
 #include "platform/gui/RecordingBackend.h"
+#include "platform/os/LittleEndian.h"
 #include "platform/os/Trace.h"
 
 namespace {
 
 constexpr size_t kHeader = 16;
-
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 const std::string& WorkFolder() {
     static const std::string folder = [] {
@@ -97,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Offsets and lengths mostly inside the package, so that the chunks get read.
     const uint32_t span = static_cast<uint32_t>(package.size()) + 1;
-    auto offset = [&](int i) { return Le16(data + 4 * i) % (span + 8); };
+    auto offset = [&](int i) { return os::LoadLe16(data + 4 * i) % (span + 8); };
     auto length = [&](int i, uint32_t from) {
-        return Le16(data + 4 * i + 2) % (span + 8 - (from % (span + 8)));
+        return os::LoadLe16(data + 4 * i + 2) % (span + 8 - (from % (span + 8)));
     };
-    const uint32_t sizeA = Le16(data + 12) * 4u, sizeB = Le16(data + 14) * 4u;
+    const uint32_t sizeA = os::LoadLe16(data + 12) * 4u, sizeB = os::LoadLe16(data + 14) * 4u;
 
     CFileManager needed;
     uint32_t o0 = offset(0), o1 = offset(1), o2 = offset(2);

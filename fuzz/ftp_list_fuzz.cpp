@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "net/FtpListing.h"
+#include "platform/os/NoCase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (net::ParseFtpListLine(line, entry)) {
             // A parsed name is never empty and always lies within its line.
             if (entry.m_strName.empty() || entry.m_strName.size() > line.size()) __builtin_trap();
-            (void)net::EqualNoCaseAscii(entry.m_strName, line);
+            (void)os::EqualNoCase(entry.m_strName, line);
         }
         if (nl == std::string_view::npos) break;
         text.remove_prefix(nl + 1);

@@ -9,6 +9,7 @@
 #include "net/InternetSession.h"
 #include "net/OutputFile.h"
 #include "platform/os/Clock.h"
+#include "platform/os/NoCase.h"
 #include "platform/os/Trace.h"
 
 namespace {
@@ -186,7 +187,7 @@ bool CFtpDownloader::Download(const std::string& remoteFolder, const std::string
         // in the folder's listing whatever its letter case.
         std::string spelling;
         const bool listed = m_pConnection->List(remoteFolder, [&](const net::CFtpListEntry& e) {
-            if (!net::EqualNoCaseAscii(e.m_strName, remoteName)) return false;
+            if (!os::EqualNoCase(e.m_strName, remoteName)) return false;
             spelling = e.m_strName;
             size = e.m_nSize;
             return true;

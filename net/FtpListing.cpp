@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "platform/os/NoCase.h"
+
 namespace net {
 
 namespace {
@@ -29,16 +31,12 @@ bool ParseSize(std::string_view s, uint64_t& value) {
     return true;
 }
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsMonth(std::string_view s) {
     static constexpr std::array<std::string_view, 12> kMonths = {
         "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
     if (s.size() != 3) return false;
     for (std::string_view m : kMonths)
-        if (EqualNoCaseAscii(s, m)) return true;
+        if (os::EqualNoCase(s, m)) return true;
     return false;
 }
 
@@ -124,13 +122,6 @@ bool ParseDos(std::string_view line, const std::vector<Field>& f, CFtpListEntry&
 }
 
 }  // namespace
-
-bool EqualNoCaseAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
 
 bool ParseFtpListLine(std::string_view line, CFtpListEntry& entry) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);

@@ -21,7 +21,4 @@ inline constexpr size_t kMaxListLine = 4096;
 // ("total 12", blank lines, ".", "..", damaged or unknown layouts).
 bool ParseFtpListLine(std::string_view line, CFtpListEntry& entry);
 
-// ASCII case-insensitive equality of two names (bytes above 127 compare exactly).
-bool EqualNoCaseAscii(std::string_view a, std::string_view b);
-
 }  // namespace net

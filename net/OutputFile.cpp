@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/WriteAll.h"
 
 namespace net {
 
@@ -18,9 +19,9 @@ COutputFile::~COutputFile() {
 bool COutputFile::CreateInPlace(const std::string& path) {
     Abandon();
     m_strTarget = os::FsPath(path);
-    m_fd = ::open(m_strTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_fd.Reset(::open(m_strTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     m_bFailed = false;
-    return m_fd >= 0;
+    return m_fd.IsOpen();
 }
 
 bool COutputFile::CreateReplacing(const std::string& path) {
@@ -34,8 +35,8 @@ bool COutputFile::CreateReplacing(const std::string& path) {
     std::string temp = folder + "." + base + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
-    m_fd = mkostemp(name.data(), O_CLOEXEC);
-    if (m_fd < 0) return false;
+    m_fd.Reset(mkostemp(name.data(), O_CLOEXEC));
+    if (!m_fd.IsOpen()) return false;
     m_strTemp = name.data();
     // A new file gets the permissions a plain creation would give it; a replaced file
     // keeps its own.
@@ -48,31 +49,22 @@ bool COutputFile::CreateReplacing(const std::string& path) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    m_bFailed = ::fchmod(m_fd, mode) != 0;
+    m_bFailed = ::fchmod(m_fd.Get(), mode) != 0;
     return true;
 }
 
 bool COutputFile::Write(const char* data, size_t size) {
-    if (m_fd < 0 || m_bFailed) return false;
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            m_bFailed = true;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    if (!m_fd.IsOpen() || m_bFailed) return false;
+    if (os::WriteAll(m_fd.Get(), data, size)) return true;
+    m_bFailed = true;
+    return false;
 }
 
 bool COutputFile::Commit() {
-    if (m_fd < 0) return false;
+    if (!m_fd.IsOpen()) return false;
     bool ok = !m_bFailed;
-    if (!m_strTemp.empty()) ok = ok && ::fsync(m_fd) == 0;
-    ok = (::close(m_fd) == 0) && ok;
-    m_fd = -1;
+    if (!m_strTemp.empty()) ok = ok && ::fsync(m_fd.Get()) == 0;
+    ok = m_fd.Close() == 0 && ok;
     if (!m_strTemp.empty()) {
         ok = ok && ::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0;
         if (!ok) ::unlink(m_strTemp.c_str());
@@ -82,8 +74,7 @@ bool COutputFile::Commit() {
 }
 
 void COutputFile::Abandon() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
+    m_fd.Close();
     if (!m_strTemp.empty()) ::unlink(m_strTemp.c_str());
     m_strTemp.clear();
 }

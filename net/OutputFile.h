@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/ScopedFd.h"
+
 namespace net {
 
 class COutputFile {
@@ -23,7 +25,7 @@ public:
     // Creates a temporary file beside `path`; Commit renames it over `path`.
     bool CreateReplacing(const std::string& path);
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd.IsOpen(); }
     bool Write(const char* data, size_t size);
 
     // Ends the file: an in-place file is closed; a replacing one is flushed to disk and
@@ -33,7 +35,7 @@ public:
     void Abandon();
 
 private:
-    int m_fd = -1;
+    os::CScopedFd m_fd;
     bool m_bFailed = false;
     std::string m_strTarget;  // the local path of the target
     std::string m_strTemp;    // the temporary file of a replacing write, else empty

@@ -7,12 +7,12 @@
 #include "config/ConfigKeys.h"
 #include "config/FixedNames.h"
 #include "patch/PatchLocations.h"
-#include "patch/ShellFileOp.h"
 #include "patch/UpdateManager.h"
 #include "platform/gui/Messages.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/HostLookup.h"
 #include "platform/os/Process.h"
+#include "platform/os/ShellFileOp.h"
 
 namespace {
 

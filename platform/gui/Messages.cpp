@@ -15,7 +15,10 @@ public:
     bool Post(HWND, UINT, WPARAM, LPARAM) override { return false; }
     LRESULT Send(HWND, UINT, WPARAM, LPARAM) override { return 0; }
     int MessageBox(const std::string& text, const std::string& caption, UINT) override {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        if (caption.empty())
+            std::fprintf(stderr, "%s\n", text.c_str());
+        else
+            std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return IDOK;
     }
 };
@@ -24,8 +27,18 @@ ORVIX_INIT_PLATFORM CStderrBackend g_stderrBackend;
 std::atomic<IMessageBackend*> g_backend{&g_stderrBackend};
 
 std::atomic<HWND> g_mainWnd{nullptr};
-std::mutex g_titleMutex;
-ORVIX_INIT_PLATFORM std::string g_title = "Orvix";
+
+struct CAppTitle {
+    std::mutex mutex;
+    std::string text;
+};
+
+// Made at its first use and never destroyed: a box shown while other globals are
+// still being built, or already being destroyed, finds it all the same.
+CAppTitle& AppTitle() {
+    static CAppTitle* const title = new CAppTitle;
+    return *title;
+}
 
 thread_local const std::atomic<bool>* t_boxGate = nullptr;
 
@@ -59,13 +72,15 @@ void SetMainWindow(HWND wnd) { g_mainWnd = wnd; }
 HWND AfxGetMainWnd() { return g_mainWnd; }
 
 void SetAppTitle(const std::string& title) {
-    std::lock_guard lock(g_titleMutex);
-    g_title = title;
+    CAppTitle& t = AppTitle();
+    std::lock_guard lock(t.mutex);
+    t.text = title;
 }
 
 std::string GetAppTitle() {
-    std::lock_guard lock(g_titleMutex);
-    return g_title;
+    CAppTitle& t = AppTitle();
+    std::lock_guard lock(t.mutex);
+    return t.text;
 }
 
 }  // namespace gui

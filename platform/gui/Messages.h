@@ -55,7 +55,8 @@ void SetThreadBoxGate(const std::atomic<bool>* stopped);
 void SetMainWindow(HWND wnd);
 HWND AfxGetMainWnd();
 
-// The caption of every AfxMessageBox ("Orvix" unless the application sets another).
+// The caption of every AfxMessageBox: the application sets it at start (empty until
+// then). Callable from any thread, also while globals are built or destroyed.
 void SetAppTitle(const std::string& title);
 std::string GetAppTitle();
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/os/NoCase.h"
+#include "platform/os/ScopedFd.h"
+#include "platform/os/WriteAll.h"
 
 namespace os {
 namespace {
@@ -39,28 +41,6 @@ std::string FindNoCase(const std::string& folder, std::string_view name) {
     }
     closedir(dir);
     return found;
-}
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -108,12 +88,9 @@ std::string FsPath(std::string_view path) {
 bool CanOpenForReading(const std::string& path) {
     std::string p = FsPath(path);
     // A FIFO without a writer would hold the open up for ever.
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+    CScopedFd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    ::close(fd);
-    return ok;
+    return fd.IsOpen() && fstat(fd.Get(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool GetFileSize(const std::string& path, uint64_t& size) {
@@ -198,14 +175,14 @@ bool DeleteFile(const std::string& path) {
 }
 
 bool ReadFile(const std::string& path, std::string& contents) {
-    Fd f(::open(FsPath(path).c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return false;
+    CScopedFd f(::open(FsPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!f.IsOpen()) return false;
     struct stat st;
-    if (fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (fstat(f.Get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     contents.clear();
     std::vector<char> buf(64 * 1024);
     for (;;) {
-        ssize_t n = ::read(f.fd, buf.data(), buf.size());
+        ssize_t n = ::read(f.Get(), buf.data(), buf.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -235,18 +212,19 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents) {
 
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    CScopedFd file(mkostemp(name.data(), O_CLOEXEC));
+    if (!file.IsOpen()) return false;
+    const int fd = file.Get();
     bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, contents) && fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    ok = file.Close() == 0 && ok;
     if (ok) ok = ::rename(name.data(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(name.data());
         return false;
     }
     // Make the rename itself durable.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0) fsync(dir.fd);
+    CScopedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.IsOpen()) fsync(dir.Get());
     return true;
 }
 

@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <string_view>
+#include <utility>
+
+#include "platform/os/WriteAll.h"
 
 namespace os {
 namespace {
@@ -56,16 +59,6 @@ bool ReadExactly(int fd, std::string_view expected, int timeoutMs) {
     return true;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string CInstanceChannel::DefaultFolder() {
@@ -80,15 +73,16 @@ CInstanceChannel::CInstanceChannel(std::string name, std::string folder)
     : m_name(std::move(name)), m_folder(Folder(folder)) {}
 
 CInstanceChannel::~CInstanceChannel() {
-    if (m_listenFd >= 0) {
-        ::close(m_listenFd);
+    // The name goes before the lock does (the lock closes with its member, after this
+    // body), so that the next listener's socket is never the one removed here.
+    if (m_listenFd.IsOpen()) {
+        m_listenFd.Close();
         ::unlink((m_folder + m_name).c_str());
     }
-    if (m_lockFd >= 0) ::close(m_lockFd);  // releases the lock
 }
 
 bool CInstanceChannel::Listen() {
-    if (m_listenFd >= 0) return true;
+    if (m_listenFd.IsOpen()) return true;
     const std::string socketPath = m_folder + m_name;
     sockaddr_un addr;
     if (!MakeAddress(socketPath, addr)) return false;
@@ -100,48 +94,36 @@ bool CInstanceChannel::Listen() {
         (st.st_uid != getuid() && !(st.st_mode & S_ISVTX)))
         return false;
 
-    int lockFd = ::open((socketPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd < 0) return false;
-    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lockFd);  // a live launcher holds it
-        return false;
-    }
+    CScopedFd lock(::open((socketPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!lock.IsOpen()) return false;
+    if (flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) return false;  // a live launcher holds it
     ::unlink(socketPath.c_str());  // left behind by a launcher that did not end cleanly
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
-        if (fd >= 0) ::close(fd);
-        ::close(lockFd);
+    CScopedFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener.IsOpen() ||
+        ::bind(listener.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listener.Get(), 8) != 0)
         return false;
-    }
-    m_listenFd = fd;
-    m_lockFd = lockFd;
+    m_lockFd = std::move(lock);
+    m_listenFd = std::move(listener);
     return true;
 }
 
 bool CInstanceChannel::ServeOne(const std::function<void()>& onActivate, int timeoutMs) {
-    if (m_listenFd < 0 || !WaitFor(m_listenFd, POLLIN, timeoutMs)) return false;
-    int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) return false;
-    bool ok = ReadExactly(client, kRequest, timeoutMs);
-    if (ok) {
-        if (onActivate) onActivate();
-        ok = WriteAll(client, kAnswer);
-    }
-    ::close(client);
-    return ok;
+    if (!m_listenFd.IsOpen() || !WaitFor(m_listenFd.Get(), POLLIN, timeoutMs)) return false;
+    CScopedFd client(::accept4(m_listenFd.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!client.IsOpen() || !ReadExactly(client.Get(), kRequest, timeoutMs)) return false;
+    if (onActivate) onActivate();
+    return SendAll(client.Get(), kAnswer);
 }
 
 bool CInstanceChannel::FindAndActivate(const std::string& name, const std::string& folder,
                                        int timeoutMs) {
     sockaddr_un addr;
     if (!MakeAddress(Folder(folder) + name, addr)) return false;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-              WriteAll(fd, kRequest) && ReadExactly(fd, kAnswer, timeoutMs);
-    ::close(fd);
-    return ok;
+    CScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    return fd.IsOpen() &&
+           ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+           SendAll(fd.Get(), kRequest) && ReadExactly(fd.Get(), kAnswer, timeoutMs);
 }
 
 }  // namespace os

@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/os/ScopedFd.h"
+
 namespace os {
 
 class CInstanceChannel {
@@ -26,7 +28,7 @@ public:
     bool Listen();
 
     // The listening socket, for the UI loop to watch; -1 when not listening.
-    int Fd() const { return m_listenFd; }
+    int Fd() const { return m_listenFd.Get(); }
 
     // Waits up to `timeoutMs` for one request, calls `onActivate` for it and answers
     // after it has returned. False when nothing valid arrived.
@@ -42,8 +44,8 @@ public:
 private:
     std::string m_name;
     std::string m_folder;
-    int m_listenFd = -1;
-    int m_lockFd = -1;
+    CScopedFd m_lockFd;    // held while listening; closing it releases the name
+    CScopedFd m_listenFd;  // declared last: closed before the lock is released
 };
 
 }  // namespace os

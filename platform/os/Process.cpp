@@ -1,15 +1,19 @@
 #include "platform/os/Process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 
 #include "platform/os/FileSystem.h"
 #include "platform/os/InitOrder.h"
+#include "platform/os/ScopedFd.h"
 
 extern char** environ;
 
@@ -51,6 +55,31 @@ std::string ExecutableName(const std::string& procDir) {
     return full.compare(0, comm.size(), comm) == 0 ? full : comm;
 }
 
+// The state letter of /proc/PID/stat ('R', 'S', 'Z', ...), 0 when it cannot be read.
+// The name before it stands in parentheses and may itself hold blanks and ")": the
+// state is the field after the last ")". The name is at most 15 bytes, so the start
+// of the line holds it; the fields after the state are numbers.
+char ProcessState(const std::string& procDir) {
+    CScopedFd fd(::open((procDir + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) return 0;
+    char buf[256];
+    ssize_t n;
+    do n = ::read(fd.Get(), buf, sizeof buf);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return 0;
+    const std::string_view stat(buf, static_cast<size_t>(n));
+    const size_t close = stat.rfind(')');
+    if (close == std::string_view::npos || close + 2 >= stat.size() || stat[close + 1] != ' ')
+        return 0;
+    return stat[close + 2];
+}
+
+// A process that has ended but whose parent has not collected it yet (a zombie), or
+// one being removed, still has its /proc entry and its name: it runs no more.
+bool HasEnded(char state) {
+    return state == 0 || state == 'Z' || state == 'X' || state == 'x';
+}
+
 std::mutex g_observerMutex;
 ORVIX_INIT_PLATFORM ProcessStartObserver g_observer;
 
@@ -69,7 +98,9 @@ bool ListProcesses(std::vector<ProcessEntry>& entries) {
     entries.clear();
     while (dirent* e = readdir(proc)) {
         if (!IsNumber(e->d_name)) continue;
-        std::string name = ExecutableName(std::string("/proc/") + e->d_name);
+        const std::string procDir = std::string("/proc/") + e->d_name;
+        if (HasEnded(ProcessState(procDir))) continue;
+        std::string name = ExecutableName(procDir);
         if (name.empty()) continue;  // ended while we looked
         entries.push_back({static_cast<pid_t>(std::atol(e->d_name)), std::move(name)});
     }

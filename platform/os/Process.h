@@ -13,11 +13,13 @@ struct ProcessEntry {
     std::string name;  // the executable's file name, without its folder
 };
 
-// Every process this user can see, in /proc order. False when /proc cannot be read.
+// Every running process this user can see, in /proc order: one that has ended but has
+// not been collected by its parent yet (a zombie) is left out. False when /proc cannot
+// be read.
 bool ListProcesses(std::vector<ProcessEntry>& entries);
 
-// 0 when a process whose executable name equals `name` (byte for byte, letter case
-// included) exists, 1 when none does, -1 when no process list can be taken.
+// 0 when a running process whose executable name equals `name` (byte for byte, letter
+// case included) exists, 1 when none does, -1 when no process list can be taken.
 // `onOther` sees each entry passed over before a match.
 int FindProcess(const std::string& name,
                 const std::function<void(const ProcessEntry&)>& onOther = {});

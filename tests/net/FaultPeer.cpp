@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/os/WriteAll.h"
 #include "tests/net/PeerProcess.h"
 
 namespace testing_support {
@@ -37,14 +38,7 @@ int ListenLoopback(int& port) {
 }  // namespace
 
 bool CPeerConnection::Send(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return os::SendAll(m_fd, bytes);
 }
 
 bool CPeerConnection::ReadLine(std::string& line) {

@@ -50,12 +50,6 @@ TEST(FtpListingTest, ParsesUnixAndDosLines) {
     EXPECT_FALSE(net::ParseFtpListLine(std::string(net::kMaxListLine + 1, 'x'), entry));
 }
 
-TEST(FtpListingTest, NamesCompareIgnoringAsciiCaseOnly) {
-    EXPECT_TRUE(net::EqualNoCaseAscii("DATA01.PAK", "data01.pak"));
-    EXPECT_FALSE(net::EqualNoCaseAscii("DATA01.PAK", "/data01.pak"));
-    EXPECT_FALSE(net::EqualNoCaseAscii("\xC4", "\xE4"));  // not ASCII letters
-}
-
 TEST(FtpReplyTest, ParsesReplyCodes) {
     struct Row {
         const char* line;

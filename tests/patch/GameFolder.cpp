@@ -11,17 +11,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/gui/Messages.h"
 #include "platform/os/ModulePath.h"
 #include "platform/os/Process.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
 // Clients that a headless runner started outlive it; the test process takes them over
-// (it is their subreaper) and reaps them here once they have ended, or they would stay
-// in the process list as running games.
+// (it is their subreaper) and reaps them here once they have ended, so that they do
+// not pile up as zombies over the tests.
 void ReapOrphanedClients() {
     DIR* proc = opendir("/proc");
     if (!proc) return;
@@ -66,7 +66,6 @@ CGameFolderTest::CGameFolderTest() {
 
 CGameFolderTest::~CGameFolderTest() {
     os::SetProcessStartObserver({});
-    // An unreaped client would stay in the process list and count as a running game.
     for (pid_t pid : m_children) waitpid(pid, nullptr, 0);
     ReapOrphanedClients();
     gui::SetMainWindow(nullptr);
@@ -77,13 +76,14 @@ CGameFolderTest::~CGameFolderTest() {
 std::string CGameFolderTest::WaitForClientArgument(int timeoutMs) {
     const std::string record = m_game / "client.txt";
     if (m_launches.empty()) return {};
-    for (int waited = 0; waited < timeoutMs; waited += 20) {
-        std::ifstream in(record);
-        std::string arg;
-        if (std::getline(in, arg)) return arg;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return {};
+    std::string arg;
+    testing_support::WaitUntil(
+        [&] {
+            std::ifstream in(record);
+            return static_cast<bool>(std::getline(in, arg));
+        },
+        std::chrono::milliseconds(timeoutMs), "the started game client to write client.txt");
+    return arg;
 }
 
 std::string CGameFolderTest::ClientFolder() {

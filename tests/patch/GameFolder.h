@@ -20,8 +20,8 @@ protected:
     CGameFolderTest();
     ~CGameFolderTest() override;
 
-    // The argument the stand-in client wrote to "client.txt", waiting up to 5 s;
-    // "" when it never ran.
+    // The argument the stand-in client wrote to "client.txt", waiting up to 5 s (a
+    // client started but silent fails the test); "" when none was started.
     std::string WaitForClientArgument(int timeoutMs = 5000);
     // The working folder the client ran in.
     std::string ClientFolder();

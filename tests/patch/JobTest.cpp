@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "config/ConfigKeys.h"
@@ -22,13 +25,16 @@
 #include "tests/net/TestServers.h"
 #include "tests/patch/GameFolder.h"
 #include "tests/patch/PrivateNetwork.h"
+#include "tests/support/WaitUntil.h"
 
 using testing_support::CFaultPeer;
 using testing_support::CPeerConnection;
 using testing_support::CTempDir;
 using testing_support::ReadText;
+using testing_support::WaitUntil;
 using testing_support::WriteText;
 using Kind = gui::RecordedEvent::Kind;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -125,6 +131,53 @@ private:
     std::unique_ptr<testing_support::CFtpServer> m_ftpServer;
 };
 
+// Joins the job's worker within `timeout`. A worker that does not end would go on
+// using this test's objects, so nothing can continue: the test program ends here, with
+// the failure named.
+void JoinWorker(CUpdateManager& manager, std::chrono::milliseconds timeout = 60s) {
+    auto joined = std::async(std::launch::async, [&] { manager.WaitForWorker(); });
+    if (WaitUntil([&] { return joined.wait_for(0s) == std::future_status::ready; }, timeout,
+                  "the job's worker thread to end"))
+        return;
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
+// The headless runner's lines until it ends its output, or until `stop` returns true
+// for a line. The runner may be silent for at most `silence` at a time, and the whole
+// run has `timeout`.
+std::vector<std::string> ReadRunnerLines(testing_support::CPeerProcess& job,
+                                         const std::function<bool(const std::string&)>& stop = {},
+                                         std::chrono::milliseconds timeout = 120s,
+                                         std::chrono::milliseconds silence = 60s) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
+    std::vector<std::string> lines;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= 0ms) {
+            ADD_FAILURE() << "timed out after " << timeout.count()
+                          << " ms waiting for the headless runner to end its output";
+            break;
+        }
+        const auto wait = std::min(left, silence);
+        const auto asked = Clock::now();
+        std::string line;
+        if (!job.ReadLine(line, static_cast<int>(wait.count()))) {
+            // ReadLine gives up at the end of the output or at its time limit.
+            if (Clock::now() - asked < wait - 100ms) break;
+            if (wait < silence) continue;  // the whole run's time is up: reported above
+            ADD_FAILURE() << "timed out after " << silence.count()
+                          << " ms waiting for the headless runner's next line";
+            break;
+        }
+        lines.push_back(line);
+        if (stop && stop(line)) break;
+    }
+    return lines;
+}
+
 // Bytes that do not compress, so that a file takes the room of its size in packages.
 std::string Noise(size_t size, uint32_t seed) {
     std::string bytes(size, '\0');
@@ -182,18 +235,18 @@ protected:
                                 s->httpUrl, s->serverIpEx);
     }
 
+    // The job has ended when it closed the progress dialog or the launcher.
     void WaitForEnd(CUpdateManager& manager, int timeoutMs) {
-        for (int waited = 0; waited < timeoutMs; waited += 20) {
-            for (const auto& e : m_rec.Events())
-                if (e.kind == Kind::Close || (e.kind == Kind::Send && e.msg == gui::WM_CLOSE)) {
-                    manager.WaitForWorker();
-                    return;
-                }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ADD_FAILURE() << "the job did not end";
-        manager.StopUpdate();
-        manager.WaitForWorker();
+        const bool ended = WaitUntil(
+            [&] {
+                for (const auto& e : m_rec.Events())
+                    if (e.kind == Kind::Close || (e.kind == Kind::Send && e.msg == gui::WM_CLOSE))
+                        return true;
+                return false;
+            },
+            std::chrono::milliseconds(timeoutMs), "the job to close the dialog or the launcher");
+        if (!ended) manager.StopUpdate();
+        JoinWorker(manager);
     }
 
     // The recorded events as text lines; progress posts only when asked for.
@@ -444,7 +497,7 @@ TEST_F(JobTest, CancelDuringThePackagesClosesWithoutLaunching) {
     });
     StartAndWait(manager);
     m_rec.SetObserver({});
-    manager.WaitForWorker();
+    JoinWorker(manager);
     const auto lines = Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "close launcher"), 1);
     EXPECT_EQ(StatusesStartingWith("(").size(), 1u);
@@ -513,8 +566,12 @@ TEST_F(JobTest, SecondStartWaitsForTheStoppingJob) {
     manager.StopUpdate();
     manager.StartUpdate(false, &m_progress);
     WaitForEnd(manager, 120000);
-    while (Lines().back() != "close launcher" && Lines().size() < 10000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitUntil(
+        [&] {
+            const auto lines = Lines();
+            return !lines.empty() && lines.back() == "close launcher";
+        },
+        120s, "the second job to close the launcher");
 
     const auto lines = Lines();
     // The first job ran until its first stop check, closed the dialog, and only then
@@ -556,8 +613,7 @@ TEST_F(JobTest, HeadlessRunnerReportsTheJobAndTheLaunch) {
     WriteRelease(m_game.Path(), "v1");
     testing_support::CPeerProcess job;
     ASSERT_TRUE(job.Start({ORVIX_JOB, m_game.Path(), "--publisher", m_publisher.Url()}));
-    std::vector<std::string> lines;
-    for (std::string line; job.ReadLine(line, 60000);) lines.push_back(line);
+    const std::vector<std::string> lines = ReadRunnerLines(job);
     EXPECT_EQ(job.Wait(10000), 0);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "status: ");
@@ -568,8 +624,8 @@ TEST_F(JobTest, HeadlessRunnerReportsTheJobAndTheLaunch) {
     EXPECT_EQ(lines.back(), "close");
     EXPECT_TRUE(SameTree(m_src.Path(), m_game.Path()));
     // The client the runner started has run (and ended) in the game folder.
-    for (int waited = 0; waited < 5000 && !fs::exists(m_game / "client.txt"); waited += 20)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 5s,
+              "the client started by the runner to write client.txt");
     EXPECT_EQ(ReadText(m_game / "client.txt"), "127.0.0.1:7000\n" + m_game.Path().substr(0, m_game.Path().size() - 1) + "\n");
 }
 
@@ -588,13 +644,12 @@ TEST_F(JobTest, KilledJobLeavesEveryFileOldOrNew) {
         ASSERT_TRUE(job.Start({ORVIX_JOB, m_game.Path(), "--publisher", m_publisher.Url()}));
         bool extracting = false;
         int steps = 0;
-        for (std::string line; job.ReadLine(line, 60000);) {
+        ReadRunnerLines(job, [&](const std::string& line) {
             if (line == "status: Decompressing Files") extracting = true;
-            if (extracting && line.rfind("progress: ", 0) == 0 && ++steps == killAt) {
-                job.Kill();
-                break;
-            }
-        }
+            if (!extracting || line.rfind("progress: ", 0) != 0 || ++steps != killAt) return false;
+            job.Kill();
+            return true;
+        });
         for (auto& e : fs::recursive_directory_iterator(m_src.Path())) {
             if (!e.is_regular_file()) continue;
             const std::string rel = fs::relative(e.path(), m_src.Path());
@@ -605,8 +660,7 @@ TEST_F(JobTest, KilledJobLeavesEveryFileOldOrNew) {
     testing_support::CPeerProcess again;
     fs::remove(m_game / "Config.ini");
     ASSERT_TRUE(again.Start({ORVIX_JOB, m_game.Path(), "--publisher", m_publisher.Url()}));
-    std::vector<std::string> lines;
-    for (std::string line; again.ReadLine(line, 60000);) lines.push_back(line);
+    const std::vector<std::string> lines = ReadRunnerLines(again);
     EXPECT_EQ(again.Wait(10000), 0) << testing::PrintToString(lines);
     EXPECT_TRUE(SameTree(m_src.Path(), m_game.Path()));
 }

@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     }
     os::SetModuleFolderForTest(game);
 
+    gui::SetAppTitle(cfg::kAppTitle);
     CPrintingBackend backend;
     gui::SetMessageBackend(&backend);
     gui::SetMainWindow(reinterpret_cast<gui::HWND>(0x20));

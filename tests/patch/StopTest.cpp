@@ -10,25 +10,16 @@
 #include "patch/UpdateManager.h"
 #include "tests/net/FaultPeer.h"
 #include "tests/patch/GameFolder.h"
+#include "tests/support/WaitUntil.h"
 
 using testing_support::CFaultPeer;
 using testing_support::CPeerConnection;
+using testing_support::WaitUntil;
 using testing_support::WriteText;
 using Kind = gui::RecordedEvent::Kind;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Waits until `done` holds, or fails the test naming what it waited for.
-template <typename Pred>
-bool WaitUntil(Pred done, std::chrono::milliseconds limit, const char* what) {
-    for (auto end = Clock::now() + limit; Clock::now() < end;) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "timed out waiting for " << what;
-    return false;
-}
 
 class StopTest : public CGameFolderTest {
 protected:

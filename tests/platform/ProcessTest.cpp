@@ -51,6 +51,33 @@ TEST(ProcessTest, FindsTheGameClientByItsExactName) {
     EXPECT_EQ(os::FindProcess("SkyvaultServerToo"), 1);
 }
 
+// A client that has ended but that its parent has not collected yet still has its
+// /proc entry and its name: it is no game that runs. The name in /proc/PID/stat stands
+// in parentheses and may hold ") Z (" or ") S (" itself; the state comes after the
+// last ")".
+TEST(ProcessTest, EndedButUncollectedProcessIsNotRunning) {
+    CTempDir dir;
+    for (const std::string name : {"Skyvault.exe", "a) Z (b.exe", "a) S (b.exe"}) {
+        SCOPED_TRACE(name);
+        const std::string program = dir / name;
+        std::filesystem::copy_file("/bin/sleep", program);
+        pid_t running = 0, ended = 0;
+        ASSERT_TRUE(os::StartProcess(program, {name, "30"}, dir.Path(), &running));
+        ASSERT_TRUE(os::StartProcess(program, {name, "0"}, dir.Path(), &ended));
+        // Waits for the end without collecting the child: it stays a zombie.
+        siginfo_t info{};
+        ASSERT_EQ(waitid(P_PID, ended, &info, WEXITED | WNOWAIT), 0);
+        EXPECT_EQ(os::FindProcess(name), 0);  // the other one still runs
+
+        kill(running, SIGKILL);
+        ASSERT_EQ(waitid(P_PID, running, &info, WEXITED | WNOWAIT), 0);
+        EXPECT_EQ(os::FindProcess(name), 1);  // two zombies: nothing runs
+
+        EXPECT_EQ(waitpid(ended, nullptr, 0), ended);
+        EXPECT_EQ(waitpid(running, nullptr, 0), running);
+    }
+}
+
 TEST(ProcessTest, PassesOverOtherProcessesToTheCallback) {
     int others = 0;
     bool sawSelf = false;

@@ -8,7 +8,26 @@ namespace {
 
 using Kind = gui::RecordedEvent::Kind;
 
-TEST(RecordingBackendTest, RecordsPostsSendsAndBoxesInOrder) {
+// The caption is the application's: whatever it set, nothing before that.
+class RecordingBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override { gui::SetAppTitle("Test Application"); }
+    void TearDown() override { gui::SetAppTitle(""); }
+};
+
+TEST(MessageTitleTest, NoCaptionUntilTheApplicationSetsOne) {
+    gui::CRecordingBackend rec;
+    gui::AfxMessageBox("before");
+    gui::SetAppTitle("Set at start");
+    gui::AfxMessageBox("after");
+    gui::SetAppTitle("");
+    const auto events = rec.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].caption, "");
+    EXPECT_EQ(events[1].caption, "Set at start");
+}
+
+TEST_F(RecordingBackendTest, RecordsPostsSendsAndBoxesInOrder) {
     gui::CRecordingBackend rec;
     gui::HWND progress = rec.NewWindow();
     gui::HWND main = rec.NewWindow();
@@ -31,13 +50,13 @@ TEST(RecordingBackendTest, RecordsPostsSendsAndBoxesInOrder) {
     EXPECT_EQ(events[0].msg, 0x464u);
     EXPECT_EQ(events[0].lParam, 20000);
     EXPECT_EQ(events[1].kind, Kind::Box);
-    EXPECT_EQ(events[1].caption, "Orvix");
+    EXPECT_EQ(events[1].caption, "Test Application");
     EXPECT_EQ(events[2].kind, Kind::Send);
     EXPECT_EQ(events[2].msg, gui::WM_CLOSE);
     EXPECT_EQ(rec.Boxes(), std::vector<std::string>{"HTTP File Download Fail!"});
 }
 
-TEST(RecordingBackendTest, RestoresThePreviousBackend) {
+TEST_F(RecordingBackendTest, RestoresThePreviousBackend) {
     gui::CRecordingBackend outer;
     {
         gui::CRecordingBackend inner;
@@ -51,7 +70,7 @@ TEST(RecordingBackendTest, RestoresThePreviousBackend) {
 
 namespace {
 
-TEST(RecordingBackendTest, ProgressWindowCallsShareTheSequence) {
+TEST_F(RecordingBackendTest, ProgressWindowCallsShareTheSequence) {
     gui::CRecordingBackend rec;
     gui::CRecordingProgressWindow progress(rec);
     progress.SetStatusText("Checking...");

@@ -11,6 +11,7 @@
 #include "formats/FileManager.h"
 #include "formats/MD5.h"
 #include "formats/VersionList.h"
+#include "platform/os/LittleEndian.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ReleaseTree.h"
 #include "tools/pack/ReleaseBuilder.h"
@@ -25,8 +26,7 @@ using testing_support::ReadText;
 constexpr uint32_t kPackageSize = 120000;
 
 uint32_t Le32(const std::string& s, size_t at) {
-    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(s[at + i])); };
-    return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+    return os::LoadLe32(reinterpret_cast<const uint8_t*>(s.data()) + at);
 }
 
 bool BuildRelease(const std::string& game, const std::string& out, unsigned workers,

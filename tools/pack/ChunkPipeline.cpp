@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "formats/MD5.h"
-#include "formats/ScopedFd.h"
+#include "platform/os/ScopedFd.h"
 
 namespace pack {
 namespace {
@@ -179,7 +179,7 @@ void CRun::Work() {
         CSlot& slot = m_slots[index % m_slots.size()];
         const CJob& job = m_jobs[index];
         const std::string& path = m_sources[job.m_nFile].m_strPath;
-        CScopedFd fd(OpenSource(path));
+        os::CScopedFd fd(OpenSource(path));
         if (!fd.IsOpen()) return Abort(path + ": " + std::strerror(errno));
         if (!ReadRange(path, fd.Get(), job.m_nOffset, job.m_nLength, slot.m_raw)) return;
         m_packedCrc[index] = static_cast<uint32_t>(
@@ -211,7 +211,7 @@ bool CRun::HashFile(uint32_t file, std::vector<uint8_t>& buffer) {
     const CFileChunks& chunks = m_files[file];
     if (chunks.m_nFirst < chunks.m_nEnd) {
         const std::string& path = m_sources[file].m_strPath;
-        CScopedFd fd(OpenSource(path));
+        os::CScopedFd fd(OpenSource(path));
         if (!fd.IsOpen()) {
             Abort(path + ": " + std::strerror(errno));
             return false;

@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "formats/MD5.h"
-#include "formats/ScopedFd.h"
+#include "platform/os/ScopedFd.h"
 
 namespace pack {
 
 bool DigestLocalFile(const std::string& path, std::string& digest, std::string& error) {
-    CScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    os::CScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.IsOpen()) {
         error = path + ": " + std::strerror(errno);
         return false;

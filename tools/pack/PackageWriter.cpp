@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/os/WriteAll.h"
+
 namespace pack {
 namespace {
 
@@ -21,7 +23,7 @@ CPackageWriter::CPackageWriter(std::string folder, uint32_t packageSize)
     : m_strFolder(std::move(folder)), m_nPackageSize(packageSize) {}
 
 CPackageWriter::~CPackageWriter() {
-    if (m_fd >= 0) ::close(m_fd);
+    m_fd.Close();
     if (m_bKeep) return;
     for (const std::string& path : m_written) ::unlink(path.c_str());
 }
@@ -39,8 +41,8 @@ std::string CPackageWriter::TempName(size_t index) const {
 
 bool CPackageWriter::OpenPackage() {
     std::string path = TempName(m_packages.size());
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (m_fd < 0) return Fail(path);
+    m_fd.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!m_fd.IsOpen()) return Fail(path);
     m_written.push_back(path);
     m_packages.push_back({});
     m_nWrittenBack = 0;
@@ -49,13 +51,12 @@ bool CPackageWriter::OpenPackage() {
 }
 
 bool CPackageWriter::ClosePackage() {
-    if (m_fd < 0) return true;
+    if (!m_fd.IsOpen()) return true;
     CPackage& package = m_packages.back();
     std::string temp = m_written.back();
     // On disk before the name says the package is complete.
-    int rc = ::fsync(m_fd);
-    int closeRc = ::close(m_fd);
-    m_fd = -1;
+    int rc = ::fsync(m_fd.Get());
+    int closeRc = m_fd.Close();
     if (rc != 0 || closeRc != 0) return Fail(temp);
 
     char name[48];
@@ -77,27 +78,22 @@ bool CPackageWriter::AddChunk(const uint8_t* data, size_t size, uint32_t crc) {
         errno = EFBIG;
         return Fail("a chunk of " + std::to_string(size) + " bytes does not fit in a package");
     }
-    if (m_fd >= 0 && m_packages.back().m_nSize + size > m_nPackageSize) {
+    if (m_fd.IsOpen() && m_packages.back().m_nSize + size > m_nPackageSize) {
         if (!ClosePackage()) return false;
         m_bPartOpen = false;
     }
-    if (m_fd < 0 && !OpenPackage()) return false;
+    if (!m_fd.IsOpen() && !OpenPackage()) return false;
     CPackage& package = m_packages.back();
     if (!m_bPartOpen) {
         m_parts.push_back({static_cast<uint32_t>(m_packages.size() - 1), package.m_nSize, 0});
         m_bPartOpen = true;
     }
-    for (size_t done = 0; done < size;) {
-        ssize_t n = ::write(m_fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Fail(m_written.back());
-        done += static_cast<size_t>(n);
-    }
+    if (!os::WriteAll(m_fd.Get(), data, size)) return Fail(m_written.back());
     m_nCrc = static_cast<uint32_t>(crc32_combine(m_nCrc, crc, static_cast<z_off_t>(size)));
     package.m_nSize += static_cast<uint32_t>(size);
     if (package.m_nSize - m_nWrittenBack >= kWritebackStep) {
         // Starts the writeback without waiting for it; the final fsync reports errors.
-        ::sync_file_range(m_fd, m_nWrittenBack, package.m_nSize - m_nWrittenBack,
+        ::sync_file_range(m_fd.Get(), m_nWrittenBack, package.m_nSize - m_nWrittenBack,
                           SYNC_FILE_RANGE_WRITE);
         m_nWrittenBack = package.m_nSize;
     }
@@ -107,7 +103,7 @@ bool CPackageWriter::AddChunk(const uint8_t* data, size_t size, uint32_t crc) {
 
 bool CPackageWriter::EndFile(std::vector<CPart>& parts) {
     if (m_parts.empty()) {
-        if (m_fd < 0 && !OpenPackage()) return false;
+        if (!m_fd.IsOpen() && !OpenPackage()) return false;
         m_parts.push_back(
             {static_cast<uint32_t>(m_packages.size() - 1), m_packages.back().m_nSize, 0});
     }
@@ -120,11 +116,8 @@ bool CPackageWriter::EndFile(std::vector<CPart>& parts) {
 bool CPackageWriter::Finish() {
     if (!ClosePackage()) return false;
     // The renames are in the folder: flush it too.
-    int dir = ::open(m_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return Fail(m_strFolder);
-    int rc = ::fsync(dir);
-    ::close(dir);
-    if (rc != 0) return Fail(m_strFolder);
+    os::CScopedFd dir(::open(m_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.IsOpen() || ::fsync(dir.Get()) != 0) return Fail(m_strFolder);
     return true;
 }
 

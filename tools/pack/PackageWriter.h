@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/ScopedFd.h"
+
 namespace pack {
 
 class CPackageWriter {
@@ -62,7 +64,7 @@ private:
     uint32_t m_nPackageSize;
     std::vector<CPackage> m_packages;
     std::vector<std::string> m_written;  // local paths, for the clean-up after a failure
-    int m_fd = -1;
+    os::CScopedFd m_fd;
     uint32_t m_nCrc = 0;
     uint32_t m_nWrittenBack = 0;  // bytes of the current package handed to the disk
     bool m_bKeep = false;

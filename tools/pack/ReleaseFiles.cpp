@@ -10,13 +10,13 @@
 
 #include "formats/Archive.h"
 #include "formats/FileManager.h"
-#include "formats/ScopedFd.h"
 #include "formats/TextListManager.h"
+#include "platform/os/ScopedFd.h"
 
 namespace pack {
 
 bool ReadLocalFile(const std::string& path, std::string& bytes, std::string& error) {
-    CScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    os::CScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0) {
         error = path + ": " + std::strerror(errno);

@@ -1,4 +1,4 @@
-#include "patch/CreateFolderPath.h"
+#include "platform/os/CreateFolderPath.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "patch/CreateFolderPath.h"
+#include "platform/os/CreateFolderPath.h"
 
 #include "platform/os/FileSystem.h"
 

@@ -8,12 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gui/Messages.h"
+// The owner window only travels in the record (the operations run silently), so the
+// window kernel's handle is named here without anything of the kernel itself.
+namespace gui {
+struct CWndHandle;
+}
 
-inline constexpr gui::UINT FO_MOVE = 1;
-inline constexpr gui::UINT FO_COPY = 2;
-inline constexpr gui::UINT FO_DELETE = 3;
-inline constexpr gui::UINT FO_RENAME = 4;
+inline constexpr uint32_t FO_MOVE = 1;
+inline constexpr uint32_t FO_COPY = 2;
+inline constexpr uint32_t FO_DELETE = 3;
+inline constexpr uint32_t FO_RENAME = 4;
 
 inline constexpr uint16_t FOF_MULTIDESTFILES = 0x0001;
 inline constexpr uint16_t FOF_SILENT = 0x0004;
@@ -22,8 +26,8 @@ inline constexpr uint16_t FOF_NOCONFIRMMKDIR = 0x0200;
 
 // The operation record handed to the operation.
 struct SHFILEOPSTRUCT {
-    gui::HWND hwnd = nullptr;
-    gui::UINT wFunc = 0;
+    gui::CWndHandle* hwnd = nullptr;
+    uint32_t wFunc = 0;
     const char* pFrom = nullptr;
     const char* pTo = nullptr;
     uint16_t fFlags = 0;
@@ -37,7 +41,7 @@ int SHFileOperation(SHFILEOPSTRUCT& op);
 
 class CShellFileOp {
 public:
-    CShellFileOp(gui::HWND owner, gui::UINT operation, const std::string& source,
+    CShellFileOp(gui::CWndHandle* owner, uint32_t operation, const std::string& source,
                  const std::string& destination, uint16_t flags, const std::string& title);
     virtual ~CShellFileOp();
     CShellFileOp(const CShellFileOp&) = delete;

@@ -1,4 +1,4 @@
-#include "patch/ShellFileOp.h"
+#include "platform/os/ShellFileOp.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +21,7 @@ std::vector<std::string> SplitList(const char* list) {
     return paths;
 }
 
-bool RunOne(gui::UINT func, const fs::path& from, const fs::path& to) {
+bool RunOne(uint32_t func, const fs::path& from, const fs::path& to) {
     std::error_code ec;
     switch (func) {
         case FO_DELETE:
@@ -78,7 +78,7 @@ int SHFileOperation(SHFILEOPSTRUCT& op) {
     return failures;
 }
 
-CShellFileOp::CShellFileOp(gui::HWND owner, gui::UINT operation, const std::string& source,
+CShellFileOp::CShellFileOp(gui::CWndHandle* owner, uint32_t operation, const std::string& source,
                            const std::string& destination, uint16_t flags,
                            const std::string& title) {
     m_op.hwnd = owner;

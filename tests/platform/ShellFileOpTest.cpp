@@ -1,4 +1,4 @@
-#include "patch/ShellFileOp.h"
+#include "platform/os/ShellFileOp.h"
 
 #include <gtest/gtest.h>
 
