@@ -65,7 +65,7 @@ bool IsNeeded(const std::string& fullPath, const std::string& relativePath,
 
 int CFileManager::Compare(const std::string& gameFolder, const CFileManager* server,
                           gui::IProgressWindow* progress, const std::string& digestListPath,
-                          bool leaveAttributes) {
+                          bool leaveAttributes, const std::atomic<bool>* stop) {
     if (!server) return 0;
     SetStatus(progress, "Version Checking");
     os::Sleep(GetComparePause());
@@ -85,6 +85,8 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
     // server catalogue itself.
     const ItemList entries = server->Items();
     for (const auto& entry : entries) {
+        // Digests of a large installation take minutes; a cancelled job does not wait.
+        if (stop && *stop) return 0;
         if (examined > kProgressTotal) examined = kProgressTotal;
         std::string relativePath = entry->GetPath();
         SetStatus(progress, "Checking " + entry->m_strName);

@@ -5,6 +5,7 @@
 // version and the time, in the full form also a reserved DWORD and the time text;
 // then the package list and the entry list.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,10 +68,11 @@ public:
 
     // Version comparison (defined in Compare.cpp):
     //   gameFolder ends with "/"; digestListPath is the digest list to use;
-    //   leaveAttributes = true never changes an attribute (read-only inspection).
+    //   leaveAttributes = true never changes an attribute (read-only inspection);
+    //   a set *stop ends it before the next entry with 0 (a cancelled job).
     int Compare(const std::string& gameFolder, const CFileManager* server,
                 gui::IProgressWindow* progress, const std::string& digestListPath,
-                bool leaveAttributes = false);
+                bool leaveAttributes = false, const std::atomic<bool>* stop = nullptr);
     void AddCompressItem(const CCompressItem* item);
     // Extraction (defined in Extract.cpp): tempFolder and gameFolder end with "/"; done may be
     // null.

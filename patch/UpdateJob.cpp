@@ -103,7 +103,7 @@ bool CUpdateManager::RunUpdate() {
     g_ServerCatalogue.m_compressList.RemoveAll();
     if (!g_ServerCatalogue.Load(catalogue)) return false;
     if (!needed.Compare(g_strModuleDir, &g_ServerCatalogue, progress,
-                        g_strFixDir + cfg::g_strVersionCheckName))
+                        g_strFixDir + cfg::g_strVersionCheckName, false, &m_bAbort))
         return false;
     // A cancelled comparison never goes on to the launch.
     if (m_bAbort) return false;

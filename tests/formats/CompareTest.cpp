@@ -190,6 +190,24 @@ TEST_F(CompareTest, SpecialFilesAreNeededWithoutBeingRead) {
     EXPECT_EQ(NeededPaths(), (std::vector<std::string>{"data\\pipe.dat#0", "fifo.dat#0", "zero.dat#0"}));
 }
 
+TEST_F(CompareTest, StopRequestEndsTheComparisonBeforeTheNextEntry) {
+    const std::string a = "alpha";
+    Entry("", "a.dat", &a);
+    Entry("", "b.dat", &a);
+    List("");
+    std::atomic<bool> stop{false};
+    m_rec.SetObserver([&](const RecordedEvent& e) -> gui::LRESULT {
+        if (e.kind == RecordedEvent::Kind::Status && e.text == "Checking a.dat") stop = true;
+        return 0;
+    });
+    EXPECT_EQ(m_needed.Compare(m_game, &m_server, &m_progress, m_game + "fix/VersionCheck.vck",
+                               false, &stop),
+              0);
+    m_rec.SetObserver({});
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"status Version Checking", "status Checking a.dat",
+                                                    "post 0/320"}));
+}
+
 TEST_F(CompareTest, EmptyLineEndsTheList) {
     const std::string x = "content";
     Entry("", "after.dat", &x);
