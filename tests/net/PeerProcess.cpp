@@ -7,10 +7,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -27,6 +30,15 @@ sockaddr_in Loopback(int port) {
     return addr;
 }
 
+bool Accepts(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr = Loopback(port);
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 CPeerProcess::~CPeerProcess() {
@@ -36,6 +48,10 @@ CPeerProcess::~CPeerProcess() {
 bool CPeerProcess::Start(const std::vector<std::string>& argv, const std::string& errorLog) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    m_status = -1;
+    m_errorLog = errorLog;
+    struct stat st {};
+    m_errorLogStart = !errorLog.empty() && stat(errorLog.c_str(), &st) == 0 ? st.st_size : 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
@@ -79,31 +95,53 @@ bool CPeerProcess::ReadLine(std::string& line, int timeoutMs) {
     }
 }
 
-bool CPeerProcess::IsRunning() {
-    if (m_pid <= 0) return false;
+bool CPeerProcess::Reap(bool block) {
+    if (m_pid <= 0) return true;
     int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_pid = -1;
-        return false;
-    }
+    if (waitpid(m_pid, &status, block ? 0 : WNOHANG) != m_pid) return false;
+    m_pid = -1;
+    m_status = status;
     return true;
+}
+
+bool CPeerProcess::IsRunning() {
+    return !Reap(false);
+}
+
+bool CPeerProcess::WaitForPort(int port, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (IsRunning()) {
+        if (Accepts(port)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string CPeerProcess::Outcome() const {
+    if (m_pid > 0) return "is still running";
+    if (m_status < 0) return "was not started";
+    if (WIFEXITED(m_status)) return "exited with status " + std::to_string(WEXITSTATUS(m_status));
+    return "was killed by signal " + std::to_string(WTERMSIG(m_status));
+}
+
+std::string CPeerProcess::ErrorOutput() const {
+    if (m_errorLog.empty()) return "";
+    std::ifstream in(m_errorLog, std::ios::binary);
+    in.seekg(m_errorLogStart);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 void CPeerProcess::Stop() {
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 200; ++i) {
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                break;
-            }
+        for (int i = 0; i < 200 && !Reap(false); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
         if (m_pid > 0) {
             kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-            m_pid = -1;
+            Reap(true);
         }
     }
     if (m_out >= 0) ::close(m_out);
@@ -113,18 +151,13 @@ void CPeerProcess::Stop() {
 void CPeerProcess::Kill() {
     if (m_pid > 0) {
         kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
+        Reap(true);
     }
 }
 
 int CPeerProcess::Wait(int timeoutMs) {
     for (int waited = 0; m_pid > 0 && waited <= timeoutMs; waited += 10) {
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
+        if (Reap(false)) return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
@@ -141,19 +174,6 @@ int FreeLoopbackPort() {
         port = ntohs(addr.sin_port);
     ::close(fd);
     return port;
-}
-
-bool WaitForPort(int port, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr = Loopback(port);
-        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        ::close(fd);
-        if (ok) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }
 
 }  // namespace testing_support

@@ -1,7 +1,8 @@
 #pragma once
 // A server process that a test starts and stops: spawned without a shell, its
-// standard output readable line by line, terminated (and, if it lingers, killed) when
-// the object goes away. Plus the loopback port helpers the servers need.
+// standard output readable line by line, its error output kept for the failure
+// message, terminated (and, if it lingers, killed) when the object goes away. Plus the
+// loopback port helpers the servers need.
 
 #include <sys/types.h>
 
@@ -22,6 +23,14 @@ public:
     // One line of the process's output, without its line feed; false at the time limit.
     bool ReadLine(std::string& line, int timeoutMs);
     bool IsRunning();
+    // True once something accepts connections on 127.0.0.1:port; false at the time
+    // limit, or at once when the process has ended (it will never listen then).
+    bool WaitForPort(int port, int timeoutMs);
+    // How the process ended, for messages: "exited with status 255", "was killed by
+    // signal 9", or "is still running".
+    std::string Outcome() const;
+    // What the process wrote to its error log since this Start.
+    std::string ErrorOutput() const;
     void Stop();
     // Kills the process at once (no chance to clean up), as a crash or power cut would.
     void Kill();
@@ -30,14 +39,18 @@ public:
     int Wait(int timeoutMs);
 
 private:
+    // Reaps the process if it has ended; true if it has.
+    bool Reap(bool block);
+
     pid_t m_pid = -1;
     int m_out = -1;
+    int m_status = -1;  // wait status once reaped
     std::string m_buffer;
+    std::string m_errorLog;
+    long m_errorLogStart = 0;  // the log's size at Start: earlier output is not ours
 };
 
 // A loopback port that was free a moment ago.
 int FreeLoopbackPort();
-// True once something accepts connections on 127.0.0.1:port.
-bool WaitForPort(int port, int timeoutMs);
 
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -26,6 +27,20 @@ std::string WithoutSlash(std::string path) {
     return path;
 }
 
+// Why `server` is not up: how its process ended and what it wrote to its error log
+// (plus `moreOutput`, a log of the server's own).
+std::string StartFailure(const std::string& server, const std::string& detail,
+                         const CPeerProcess& process, const std::string& moreOutput = "") {
+    std::string text = server + " did not start: " + detail + "; it " + process.Outcome();
+    const std::string output = process.ErrorOutput() + moreOutput;
+    text += output.empty() ? " and wrote no error output" : ", error output:\n" + output;
+    return text;
+}
+
+void Report(const std::string& error) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+}
+
 }  // namespace
 
 CHttpServer::CHttpServer(const std::string& docroot, const std::string& extraConfig) {
@@ -39,11 +54,27 @@ CHttpServer::CHttpServer(const std::string& docroot, const std::string& extraCon
         ReplaceAll(conf, "@EXTRA@", extraConfig);
         WriteText(m_dir / "lighttpd.conf", conf);
         m_process.Stop();
+        std::remove((m_dir / "error.log").c_str());
         if (!m_process.Start({"/usr/sbin/lighttpd", "-D", "-f", m_dir / "lighttpd.conf"},
-                             m_dir / "stderr.log"))
-            continue;
-        // A port taken in the meantime makes lighttpd exit: try another one.
-        if (WaitForPort(port, kStartTimeoutMs) && m_process.IsRunning()) m_nPort = port;
+                             m_dir / "stderr.log")) {
+            m_error = "/usr/sbin/lighttpd could not be run";
+            break;
+        }
+        const bool listening = m_process.WaitForPort(port, kStartTimeoutMs);
+        if (listening && m_process.IsRunning()) {
+            m_nPort = port;
+            m_error.clear();
+            break;
+        }
+        m_error = StartFailure("lighttpd", "nothing listens on port " + std::to_string(port),
+                               m_process, ReadText(m_dir / "error.log"));
+        // Still running but not listening: another try would only wait as long again.
+        if (m_process.IsRunning()) break;
+        // Ended: a port taken in the meantime makes lighttpd exit, so try another one.
+    }
+    if (!IsUp()) {
+        m_process.Stop();
+        Report(m_error);
     }
 }
 
@@ -60,11 +91,22 @@ CFtpServer::CFtpServer(const std::string& root, const std::string& user,
                           "--root", WithoutSlash(root), "--user", user, "--password-file",
                           m_dir / "password", "--port", std::to_string(port),
                           "--login-log", m_dir / "logins.log"},
-                         m_dir / "stderr.log"))
+                         m_dir / "stderr.log")) {
+        m_error = "/usr/bin/python3 could not be run";
+        Report(m_error);
         return;
+    }
+    // ReadLine gives up at once, at the end of the output, when the server exits.
     std::string line;
-    if (m_process.ReadLine(line, kStartTimeoutMs) && line.rfind("READY ", 0) == 0)
+    if (m_process.ReadLine(line, kStartTimeoutMs) && line.rfind("READY ", 0) == 0) {
         m_nPort = std::atoi(line.c_str() + 6);
+        return;
+    }
+    m_process.Wait(1000);  // reaps an exiting server, for its exit status
+    m_error = StartFailure("the FTP server",
+                           line.empty() ? "no READY line" : "it said \"" + line + "\"", m_process);
+    m_process.Stop();
+    Report(m_error);
 }
 
 int CFtpServer::Logins() const {

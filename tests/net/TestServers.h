@@ -1,7 +1,9 @@
 #pragma once
 // The real servers of the transfer tests, each started on a free loopback port in a
 // folder of its own and stopped with the object: lighttpd for HTTP, pyftpdlib for FTP
-// (one user with a password, passive ports chosen by the system).
+// (one user with a password, passive ports chosen by the system). A server that
+// cannot start is not up at once, without waiting out the time limit, and says why
+// with its own error output, also on stderr, where the failing test's log shows it.
 
 #include <string>
 
@@ -16,6 +18,8 @@ public:
     explicit CHttpServer(const std::string& docroot, const std::string& extraConfig = "");
     bool IsUp() const { return m_nPort > 0; }
     int Port() const { return m_nPort; }
+    // Why the server is not up, with its error output; empty when it is.
+    const std::string& Error() const { return m_error; }
     // "http://127.0.0.1:port" + path
     std::string Url(const std::string& path) const;
 
@@ -23,6 +27,7 @@ private:
     CTempDir m_dir;
     CPeerProcess m_process;
     int m_nPort = 0;
+    std::string m_error;
 };
 
 class CFtpServer {
@@ -34,11 +39,14 @@ public:
     int Port() const { return m_nPort; }
     // How many times a client has logged in so far.
     int Logins() const;
+    // Why the server is not up, with its error output; empty when it is.
+    const std::string& Error() const { return m_error; }
 
 private:
     CTempDir m_dir;
     CPeerProcess m_process;
     int m_nPort = 0;
+    std::string m_error;
 };
 
 // Writes an executable script (a .cgi the web server runs).
