@@ -9,6 +9,7 @@
 #include "formats/MD5.h"
 #include "patch/LauncherList.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/PermissionBits.h"
 #include "platform/os/Trace.h"
 
 namespace {
@@ -40,8 +41,10 @@ PendingInstallResult InstallPendingLauncherFiles(const std::string& moduleDir,
     const bool haveList = list.Load(fixDir + cfg::kLauncherListName);
 
     if (skinPending) {
-        if (Verified(list, haveList, cfg::kSkinLibrary, newSkin) &&
-            Rename(newSkin, moduleDir + cfg::kSkinLibrary)) {
+        const std::string skin = moduleDir + cfg::kSkinLibrary;
+        const bool verified = Verified(list, haveList, cfg::kSkinLibrary, newSkin);
+        if (verified) os::SetReplacementMode(os::FsPath(newSkin), os::FsPath(skin));
+        if (verified && Rename(newSkin, skin)) {
             result.skinReplaced = true;
         } else {
             os::OutputDebugString("Interface.dll_ does not verify: kept the installed one\n");
@@ -57,7 +60,8 @@ PendingInstallResult InstallPendingLauncherFiles(const std::string& moduleDir,
             os::DeleteFile(newExe);
             return result;
         }
-        ::chmod(os::FsPath(newExe).c_str(), 0755);
+        // The launcher is started again from its new file: it must stay startable.
+        ::chmod(os::FsPath(newExe).c_str(), os::ProgramReplacementMode(os::FsPath(exe)));
         os::DeleteFile(moved);
         const bool movedAside = Rename(exe, moved);
         if (Rename(newExe, exe)) {

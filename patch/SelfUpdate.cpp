@@ -16,6 +16,7 @@
 #include "platform/gui/Messages.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/NoCase.h"
+#include "platform/os/PermissionBits.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ bool FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgressWindow* 
         return false;
     }
     const std::string target = os::FsPath(g_strModuleDir + entry.name);
+    os::SetReplacementMode(os::FsPath(partPath), target);
     if (std::rename(os::FsPath(partPath).c_str(), target.c_str()) != 0) {
         os::DeleteFile(partPath);
         return false;

@@ -449,8 +449,12 @@ TEST_F(JobTest, SelfUpdateFetchesLauncherFilesAndInstallsThemAtTheNextStart) {
     m_publisher.PublishRelease(m_src.Path());
     WriteRelease(m_game.Path(), "v2");
     WriteText(m_game / "Orvix.cfg", "settings v1");
-    m_publisher.PublishLauncherFiles(
-        {{"Orvix.exe", "launcher v2"}, {"Interface.dll", "skin v1"}, {"Orvix.cfg", "settings v2"}});
+    ASSERT_EQ(chmod((m_game / "Orvix.cfg").c_str(), 0600), 0);
+    const std::string starter = "#!/bin/sh\nexec ./Orvix.exe\n";
+    m_publisher.PublishLauncherFiles({{"Orvix.exe", "launcher v2"},
+                                      {"Interface.dll", "skin v1"},
+                                      {"Orvix.cfg", "settings v2"},
+                                      {"orvix-start", starter}});
 
     CUpdateManager manager;
     StartAndWait(manager);
@@ -458,6 +462,15 @@ TEST_F(JobTest, SelfUpdateFetchesLauncherFilesAndInstallsThemAtTheNextStart) {
     EXPECT_EQ(ReadText(m_game / "Orvix.exe_"), "launcher v2");
     EXPECT_FALSE(fs::exists(m_game / "Interface.dll_"));
     EXPECT_EQ(ReadText(m_game / "Orvix.cfg"), "settings v2");
+    EXPECT_EQ(ReadText(m_game / "orvix-start"), starter);
+    // A replaced file keeps its bits; a new script can be run.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat((m_game / "Orvix.cfg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(stat((m_game / "orvix-start").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask);
     const auto lines = Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "status: Downloading Orvix.exe "), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "status: Downloading Orvix.cfg"), lines.end());
@@ -465,6 +478,8 @@ TEST_F(JobTest, SelfUpdateFetchesLauncherFilesAndInstallsThemAtTheNextStart) {
     PendingInstallResult installed = InstallPendingLauncherFiles(m_game.Path(), m_game / "fix/");
     EXPECT_TRUE(installed.launcherReplaced);
     EXPECT_EQ(ReadText(m_game / "Orvix.exe"), "launcher v2");
+    ASSERT_EQ(stat((m_game / "Orvix.exe").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
     EXPECT_TRUE(fs::exists(m_game / "TempOrvix.tmp"));
 
     // The next job's start removes the moved-aside launcher.
@@ -473,6 +488,30 @@ TEST_F(JobTest, SelfUpdateFetchesLauncherFilesAndInstallsThemAtTheNextStart) {
     fs::remove(m_game / "Config.ini");
     StartAndWait(next);
     EXPECT_FALSE(fs::exists(m_game / "TempOrvix.tmp"));
+}
+
+// The release brings a new game client: the installed one is executable, and the
+// client put in its place stays so and is the one the job starts.
+TEST_F(JobTest, UpdatedGameClientStaysExecutableAndIsLaunched) {
+    WriteRelease(m_src.Path(), "v2");
+    const std::string client =
+        "#!/bin/sh\n# client v2\n{ printf '%s\\n' \"$1\"; pwd; echo v2; } > client.tmp && "
+        "mv client.tmp client.txt\n";
+    WriteText(m_src / "Skyvault.exe", client);  // the release's files carry no mode
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v1");
+    ASSERT_EQ(chmod((m_game / "Skyvault.exe").c_str(), 0750), 0);
+
+    CUpdateManager manager;
+    StartAndWait(manager);
+    EXPECT_EQ(ReadText(m_game / "Skyvault.exe"), client);
+    struct stat st;
+    ASSERT_EQ(stat((m_game / "Skyvault.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_TRUE(m_rec.Boxes().empty()) << testing::PrintToString(m_rec.Boxes());
+    EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+    EXPECT_EQ(ReadText(m_game / "client.txt"),
+              "127.0.0.1:7000\n" + m_game.Path().substr(0, m_game.Path().size() - 1) + "\nv2\n");
 }
 
 TEST_F(JobTest, UnresolvableGameServerUsesAnAlternative) {

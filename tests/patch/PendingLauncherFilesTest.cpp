@@ -56,6 +56,47 @@ TEST_F(PendingLauncherFilesTest, VerifiedFilesAreInstalled) {
     EXPECT_FALSE(r.launcherReplaced || r.skinReplaced);
 }
 
+// The new files take the installed files' bits; the launcher, which is started again
+// from its new file, is executable in every case.
+TEST_F(PendingLauncherFilesTest, InstalledFilesKeepTheirBitsAndTheLauncherStaysStartable) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    const mode_t program = 0777 & ~mask;
+    const struct {
+        const char* name;
+        mode_t exe, skin;  // bits of the installed files; 0: not installed
+        mode_t newExe, newSkin;
+    } cases[] = {
+        {"installed bits kept", 0750, 0640, 0750, 0640},
+        {"launcher without execute bits", 0644, 0644, 0644 | (program & 0111), 0644},
+        {"nothing installed", 0, 0, program, 0666 & ~mask},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_dir / "Orvix.exe");
+        std::filesystem::remove(m_dir / "Interface.dll");
+        std::filesystem::remove(m_dir / "TempOrvix.tmp");
+        if (c.exe) {
+            WriteText(m_dir / "Orvix.exe", "old launcher");
+            ASSERT_EQ(chmod((m_dir / "Orvix.exe").c_str(), c.exe), 0);
+        }
+        if (c.skin) {
+            WriteText(m_dir / "Interface.dll", "old skin");
+            ASSERT_EQ(chmod((m_dir / "Interface.dll").c_str(), c.skin), 0);
+        }
+        WriteText(m_dir / "Orvix.exe_", "new launcher");
+        WriteText(m_dir / "Interface.dll_", "new skin");
+        List(Digest("new launcher"), Digest("new skin"));
+        PendingInstallResult r = InstallPendingLauncherFiles(m_dir.Path(), m_dir / "fix/");
+        ASSERT_TRUE(r.launcherReplaced && r.skinReplaced);
+        struct stat st;
+        ASSERT_EQ(stat((m_dir / "Orvix.exe").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.newExe) << std::oct << (st.st_mode & 07777);
+        ASSERT_EQ(stat((m_dir / "Interface.dll").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.newSkin) << std::oct << (st.st_mode & 07777);
+    }
+}
+
 TEST_F(PendingLauncherFilesTest, FilesThatDoNotVerifyAreDeleted) {
     const struct {
         const char* name;
