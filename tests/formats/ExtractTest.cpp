@@ -419,6 +419,25 @@ TEST_F(ExtractTest, AnnouncedPartMissingFromTheCatalogueLeavesTheFileOut) {
     EXPECT_EQ(Listing(m_temp), std::set<std::string>({"p.fix"}));
 }
 
+// A 16-bit part index ends at 0xFFFF: a last part that announces a further one names a
+// part that cannot exist, not part 0 again. (Without that bound this never ends.)
+TEST_F(ExtractTest, PartAfterTheLastPartIndexIsMissingNotTheFirstAgain) {
+    const uint32_t pause = GetExtractPause();
+    SetExtractPause(0);
+    CPackage pack;
+    CPackage::Run run = pack.Add("next file");
+    Package("p.fix", pack);
+    Install("loop.dat", "installed");
+    for (uint32_t part = 0; part <= 0xFFFF; ++part)
+        Add(FileEntry("", "loop.dat", "p.fix", {0, 0}, 0, static_cast<uint16_t>(part), 1));
+    Add(FileEntry("", "next.dat", "p.fix", run, 9));
+    EXPECT_EQ(Run(), 0);
+    SetExtractPause(pause);
+    EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>({"p.fix Wrong Formatted CompressFile"}));
+    EXPECT_EQ(Installed("loop.dat"), "installed");
+    EXPECT_EQ(Installed("next.dat"), "next file");
+}
+
 TEST_F(ExtractTest, FileThatKeepsItsSizeDespiteAFailedPartIsLeftOutAndTheRestGoesOn) {
     CPackage pack;
     CPackage::Run run = pack.Add("after");
