@@ -84,6 +84,16 @@ TEST_F(FinishInstallTest, UnresolvableAddressWithoutAlternativesIsPassedOn) {
     EXPECT_EQ(Finish(manager, true), "no-such-host.invalid:6000");
 }
 
+// An empty game server address is not a name that failed to resolve: it is passed on
+// as it is, whatever alternatives the region has.
+TEST_F(FinishInstallTest, EmptyAddressIsPassedOnEmpty) {
+    CUpdateManager manager;
+    manager.m_pProgressWnd = &m_progress;
+    manager.SetLaunchServer("", "", "", "", "6000", "", {"10.1.1.1", "10.2.2.2"});
+    EXPECT_EQ(Finish(manager, true), ":6000");
+    EXPECT_EQ(g_strServerIp, "");
+}
+
 TEST_F(FinishInstallTest, CancelClosesWithoutLaunching) {
     WriteText(m_game / "Config.ini", "[common]\nUpdate=0\n");
     CUpdateManager manager;
