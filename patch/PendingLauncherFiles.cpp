@@ -9,17 +9,19 @@
 #include "formats/MD5.h"
 #include "patch/LauncherList.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/NoCase.h"
 #include "platform/os/PermissionBits.h"
 #include "platform/os/Trace.h"
 
 namespace {
 
-// Whether `fresh` is exactly the file that the launcher list names `listedName`.
+// Whether `fresh` is exactly the file that the launcher list names `listedName`. The
+// listed digest may be in either letter case; without one the file is never trusted.
 bool Verified(const CLauncherList& list, bool haveList, const std::string& listedName,
               const std::string& fresh) {
     std::string digest;
     if (!haveList || !list.Find(listedName, digest) || digest.empty()) return false;
-    return GetFileMD5(fresh) == digest;
+    return os::EqualNoCase(GetFileMD5(fresh), digest);
 }
 
 bool Rename(const std::string& from, const std::string& to) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -512,6 +513,37 @@ TEST_F(JobTest, UpdatedGameClientStaysExecutableAndIsLaunched) {
     EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
     EXPECT_EQ(ReadText(m_game / "client.txt"),
               "127.0.0.1:7000\n" + m_game.Path().substr(0, m_game.Path().size() - 1) + "\nv2\n");
+}
+
+// A digest line in capitals is fetched at every job (it never equals the digest text)
+// and the fetched file verifies against it; a file listed with an empty digest line is
+// fetched when it exists and put in place as it comes.
+TEST_F(JobTest, LauncherFilesWithCapitalOrEmptyDigestsAreInstalled) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v2");
+    WriteText(m_game / "Orvix.cfg", "settings v1");
+    WriteText(m_game / "notes.txt", "notes v1");
+    m_publisher.PublishLauncherFiles({{"Orvix.exe", "launcher v1"},
+                                      {"Interface.dll", "skin v1"},
+                                      {"Orvix.cfg", "settings v2"},
+                                      {"notes.txt", "notes v2"}});
+    const std::string listPath = m_publisher.m_web / "sv/OrvexVersionCheck.vck";
+    std::string list = ReadText(listPath);
+    const std::string cfgDigest = GetFileMD5(m_publisher.m_ftp / "patch/Orvix.cfg");
+    const std::string notesDigest = GetFileMD5(m_publisher.m_ftp / "patch/notes.txt");
+    std::string upper = cfgDigest;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    list.replace(list.find(cfgDigest), cfgDigest.size(), upper);
+    list.replace(list.find(notesDigest), notesDigest.size(), "");
+    WriteText(listPath, list);
+
+    CUpdateManager manager;
+    StartAndWait(manager);
+    EXPECT_EQ(ReadText(m_game / "Orvix.cfg"), "settings v2");
+    EXPECT_EQ(ReadText(m_game / "notes.txt"), "notes v2");
+    EXPECT_TRUE(m_rec.Boxes().empty()) << testing::PrintToString(m_rec.Boxes());
+    EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
 }
 
 TEST_F(JobTest, UnresolvableGameServerUsesAnAlternative) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "formats/MD5.h"
@@ -37,10 +38,16 @@ protected:
     CTempDir m_dir;
 };
 
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 TEST_F(PendingLauncherFilesTest, VerifiedFilesAreInstalled) {
     WriteText(m_dir / "Orvix.exe_", "new launcher");
     WriteText(m_dir / "Interface.dll_", "new skin");
-    List(Digest("new launcher"), Digest("new skin"));
+    // A digest in capitals verifies as well.
+    List(Digest("new launcher"), Upper(Digest("new skin")));
     PendingInstallResult r = InstallPendingLauncherFiles(m_dir.Path(), m_dir / "fix/");
     EXPECT_TRUE(r.launcherReplaced);
     EXPECT_TRUE(r.skinReplaced);
@@ -105,18 +112,13 @@ TEST_F(PendingLauncherFilesTest, FilesThatDoNotVerifyAreDeleted) {
     } cases[] = {
         {"digest differs (a partial download)", true, "0123456789abcdef0123456789abcdef"},
         {"no launcher list", false, ""},
-        {"digest listed in capitals", true, ""},
+        {"empty digest line", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteText(m_dir / "Orvix.exe_", "new launcher");
         std::filesystem::remove(m_dir / "fix/OrvixVersionCheck.vck");
-        std::string digest = c.exeDigest;
-        if (digest.empty() && c.writeList) {
-            digest = Digest("new launcher");
-            for (char& ch : digest) ch = static_cast<char>(std::toupper(ch));
-        }
-        if (c.writeList) List(digest, "");
+        if (c.writeList) List(c.exeDigest, "");
         PendingInstallResult r = InstallPendingLauncherFiles(m_dir.Path(), m_dir / "fix/");
         EXPECT_FALSE(r.launcherReplaced);
         EXPECT_EQ(ReadText(m_dir / "Orvix.exe"), "old launcher");
