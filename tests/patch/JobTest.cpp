@@ -374,6 +374,93 @@ TEST_F(JobTest, FailedJobResumesWithTheMissingPackagesOnly) {
     EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
 }
 
+// Only a package of exactly its listed size counts as complete in _Temp: one that is
+// shorter or longer (here filled with bytes that are no package) is fetched again.
+TEST_F(JobTest, PackageOfAnotherSizeInTempIsFetchedAgain) {
+    fs::create_directories(m_src / "data");
+    WriteText(m_src / "data/map.dat", "hello map");
+    m_publisher.PublishRelease(m_src.Path());
+    std::vector<std::string> packages;
+    for (auto& e : fs::directory_iterator(m_publisher.Packages())) packages.push_back(e.path().filename());
+    ASSERT_EQ(packages.size(), 1u);
+    const size_t listed = fs::file_size(m_publisher.Packages() + "/" + packages[0]);
+    fs::create_directories(m_game / "data");
+
+    for (const size_t size : {listed - 1, listed + 1}) {
+        SCOPED_TRACE(size);
+        fs::remove(m_game / "Config.ini");  // no completed mark: Start runs a job
+        WriteText(m_game / "data/map.dat", "old map");
+        fs::create_directories(m_game / "_Temp");  // completion deleted it
+        WriteText(m_game / ("_Temp/" + packages[0]), std::string(size, 'x'));
+        m_launches.clear();
+        fs::remove(m_game / "client.txt");
+        CUpdateManager manager;
+        StartAndWait(manager);
+        EXPECT_EQ(StatusesStartingWith("("),
+                  std::vector<std::string>{"(1/1) Downloading..." + packages[0]});
+        EXPECT_EQ(ReadText(m_game / "data/map.dat"), "hello map");
+        EXPECT_TRUE(m_rec.Boxes().empty()) << testing::PrintToString(m_rec.Boxes());
+        EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+    }
+}
+
+// The self-update gives up after 30 listed files in a row could not be fetched; a file
+// that is current or fetched in between starts the count again.
+TEST_F(JobTest, SelfUpdateEndsOnlyAfterThirtyFailuresInARow) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v2");
+    WriteText(m_publisher.m_ftp / "patch/Orvix.cfg", "settings v2");
+    MakeReadable(m_publisher.m_ftp.Path());
+    auto digest = [this](const std::string& text) {
+        WriteText(m_game / "digest.tmp", text);
+        const std::string d = GetFileMD5(m_game / "digest.tmp");
+        fs::remove(m_game / "digest.tmp");
+        return d;
+    };
+    // Files that the patch server does not have.
+    auto missing = [](int from, int count) {
+        std::string lines;
+        for (int i = from; i < from + count; ++i)
+            lines += "\\missing" + std::to_string(i) + ".dat\n0123456789abcdef0123456789abcdef\n";
+        return lines;
+    };
+    const std::string current = "\\Orvix.exe\n" + digest("launcher v1") + "\n";
+    const std::string fetched = "\\Orvix.cfg\n" + digest("settings v2") + "\n";
+    const struct Row {
+        const char* name;
+        std::string list;
+        bool stageFails;
+    } rows[] = {
+        {"a current file between 29 and 29 failures", missing(1, 29) + current + missing(30, 29),
+         false},
+        {"a fetched file between 29 and 29 failures", missing(1, 29) + fetched + missing(30, 29),
+         false},
+        {"30 failures in a row end the stage", missing(1, 30) + fetched, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(m_game / "Config.ini");
+        WriteText(m_game / "Orvix.cfg", "settings v1");
+        WriteText(m_publisher.m_web / "sv/OrvexVersionCheck.vck", row.list);
+        MakeReadable(m_publisher.m_web.Path());
+        m_launches.clear();
+        CUpdateManager manager;
+        StartAndWait(manager);
+        const auto boxes = m_rec.Boxes();
+        if (row.stageFails) {
+            EXPECT_EQ(boxes, std::vector<std::string>{"Orvix File Download Fail!"});
+            EXPECT_TRUE(m_launches.empty());
+            EXPECT_EQ(ReadText(m_game / "Orvix.cfg"), "settings v1");  // never tried
+            EXPECT_TRUE(StatusesStartingWith("Version Checking").empty());
+        } else {
+            EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+            EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+        }
+        EXPECT_EQ(StatusesStartingWith("Downloading missing").size(), row.stageFails ? 30u : 58u);
+    }
+}
+
 TEST_F(JobTest, MissingLauncherListFallsBackToTheEarlierOne) {
     WriteRelease(m_src.Path(), "v2");
     m_publisher.PublishRelease(m_src.Path());
