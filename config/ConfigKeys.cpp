@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/os/Profile.h"
+#include "platform/os/ProfileSnapshot.h"
 
 namespace cfg {
 
@@ -10,12 +11,33 @@ std::string RegionSection(int number) { return "Region" + std::to_string(number)
 
 std::string ServerIpExKey(int number) { return kServerIpEx.key + std::to_string(number); }
 
+std::string Read(const os::CProfileSnapshot& ini, const CStringKey& key) {
+    return ini.GetString(key.section, key.key, key.def, key.size);
+}
+
+int Read(const os::CProfileSnapshot& ini, const CIntKey& key) {
+    return ini.GetInt(key.section, key.key, key.def);
+}
+
+std::string ReadRegion(const os::CProfileSnapshot& ini, int number, const CStringKey& key) {
+    return ini.GetString(RegionSection(number).c_str(), key.key, key.def, key.size);
+}
+
+int ReadRegion(const os::CProfileSnapshot& ini, int number, const CIntKey& key) {
+    return ini.GetInt(RegionSection(number).c_str(), key.key, key.def);
+}
+
+std::string ReadServerIpEx(const os::CProfileSnapshot& ini, int number, int n) {
+    return ini.GetString(RegionSection(number).c_str(), ServerIpExKey(n).c_str(), kServerIpEx.def,
+                         kServerIpEx.size);
+}
+
 std::string Read(const CStringKey& key, const std::string& path) {
-    return os::GetPrivateProfileString(key.section, key.key, key.def, key.size, path);
+    return Read(os::CProfileSnapshot(path), key);
 }
 
 int Read(const CIntKey& key, const std::string& path) {
-    return os::GetPrivateProfileInt(key.section, key.key, key.def, path);
+    return Read(os::CProfileSnapshot(path), key);
 }
 
 bool Write(const CIntKey& key, int value, const std::string& path) {
@@ -24,17 +46,15 @@ bool Write(const CIntKey& key, int value, const std::string& path) {
 }
 
 std::string ReadRegion(int number, const CStringKey& key, const std::string& path) {
-    return os::GetPrivateProfileString(RegionSection(number).c_str(), key.key, key.def, key.size,
-                                       path);
+    return ReadRegion(os::CProfileSnapshot(path), number, key);
 }
 
 int ReadRegion(int number, const CIntKey& key, const std::string& path) {
-    return os::GetPrivateProfileInt(RegionSection(number).c_str(), key.key, key.def, path);
+    return ReadRegion(os::CProfileSnapshot(path), number, key);
 }
 
 std::string ReadServerIpEx(int number, int n, const std::string& path) {
-    return os::GetPrivateProfileString(RegionSection(number).c_str(), ServerIpExKey(n).c_str(),
-                                       kServerIpEx.def, kServerIpEx.size, path);
+    return ReadServerIpEx(os::CProfileSnapshot(path), number, n);
 }
 
 }  // namespace cfg

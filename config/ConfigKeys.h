@@ -8,6 +8,10 @@
 
 #include "config/FixedNames.h"
 
+namespace os {
+class CProfileSnapshot;
+}
+
 namespace cfg {
 
 inline constexpr size_t kValueSize = 260;    // every string value
@@ -51,6 +55,12 @@ inline constexpr CIntKey kServerIpExNum{nullptr, "ServerIP_EX_NUM", 0};
 // "ServerIP_EX%d", numbered from 1 to ServerIP_EX_NUM.
 inline constexpr CStringKey kServerIpEx{nullptr, "ServerIP_EX", "", kValueSize};
 
+// Bounds on the counts a server list gives, far above any real list (a region names a
+// handful of alternative addresses; a publisher runs a few dozen regions at most). They
+// keep a damaged or hostile list from holding start-up in a loop of its choosing.
+inline constexpr int kMaxServerIpEx = 256;       // ServerIP_EX_NUM beyond reads as this
+inline constexpr int kMaxRegionSections = 256;   // the refresh's pick among RegionNum
+
 std::string RegionSection(int number);   // "Region%d"
 std::string ServerIpExKey(int number);   // "ServerIP_EX%d"
 
@@ -63,5 +73,12 @@ std::string ReadRegion(int number, const CStringKey& key, const std::string& pat
 int ReadRegion(int number, const CIntKey& key, const std::string& path = kConfigPath);
 // The n-th alternative game server address of a region, n from 1.
 std::string ReadServerIpEx(int number, int n, const std::string& path = kConfigPath);
+
+// The same reads from a file loaded once, for a reader of many keys.
+std::string Read(const os::CProfileSnapshot& ini, const CStringKey& key);
+int Read(const os::CProfileSnapshot& ini, const CIntKey& key);
+std::string ReadRegion(const os::CProfileSnapshot& ini, int number, const CStringKey& key);
+int ReadRegion(const os::CProfileSnapshot& ini, int number, const CIntKey& key);
+std::string ReadServerIpEx(const os::CProfileSnapshot& ini, int number, int n);
 
 }  // namespace cfg

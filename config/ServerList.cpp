@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/ConfigKeys.h"
+#include "platform/os/ProfileSnapshot.h"
 
 namespace cfg {
 namespace {
@@ -24,8 +25,10 @@ void CopyField(char (&field)[260], const std::string& value) {
 }  // namespace
 
 bool CServerList::LoadServerList(const MeasureText& measure, const std::string& path) {
-    CopyField(m_szNotice, Read(kNotice, path));
-    int count = Read(kRegionNum, path);
+    // One read of the file for all the keys below.
+    const os::CProfileSnapshot ini(path);
+    CopyField(m_szNotice, Read(ini, kNotice));
+    int count = Read(ini, kRegionNum);
     if (count > kMaxRegions) count = kMaxRegions;
     if (count < 1) return false;
 
@@ -38,16 +41,16 @@ bool CServerList::LoadServerList(const MeasureText& measure, const std::string& 
         const int section = i + 1;
         info->count = count;
         info->index = i;
-        CopyField(info->name, ReadRegion(section, kName, path));
-        CopyField(info->isp, ReadRegion(section, kIsp, path));
-        CopyField(info->ftpUrl, ReadRegion(section, kFtpUrl, path));
-        CopyField(info->ftpId, ReadRegion(section, kFtpId, path));
-        CopyField(info->ftpPassword, ReadRegion(section, kFtpPw, path));
-        CopyField(info->serverIp, ReadRegion(section, kServerIp, path));
-        CopyField(info->serverPort, ReadRegion(section, kServerPort, path));
-        CopyField(info->httpUrl, ReadRegion(section, kHttpUrl, path));
-        const int extra = ReadRegion(section, kServerIpExNum, path);
-        for (int k = 1; k <= extra; ++k) info->serverIpEx.push_back(ReadServerIpEx(section, k, path));
+        CopyField(info->name, ReadRegion(ini, section, kName));
+        CopyField(info->isp, ReadRegion(ini, section, kIsp));
+        CopyField(info->ftpUrl, ReadRegion(ini, section, kFtpUrl));
+        CopyField(info->ftpId, ReadRegion(ini, section, kFtpId));
+        CopyField(info->ftpPassword, ReadRegion(ini, section, kFtpPw));
+        CopyField(info->serverIp, ReadRegion(ini, section, kServerIp));
+        CopyField(info->serverPort, ReadRegion(ini, section, kServerPort));
+        CopyField(info->httpUrl, ReadRegion(ini, section, kHttpUrl));
+        const int extra = std::min(ReadRegion(ini, section, kServerIpExNum), kMaxServerIpEx);
+        for (int k = 1; k <= extra; ++k) info->serverIpEx.push_back(ReadServerIpEx(ini, section, k));
         info->nameWidth = measure ? measure(info->name) : 0;
         info->rcRow = {kRowLeft, kRowTop + kRowPitch * i, kRowLeft + kRowWidth,
                        kRowTop + kRowPitch * i + kRowHeight};

@@ -45,6 +45,7 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr uint64_t kMaxChunkLength = 256u * 1024 * 1024;
 
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFu;
+constexpr uint16_t kLastPartIndex = 0xFFFF;
 
 constexpr const char* kWrongFormatText = " Wrong Formatted CompressFile";
 constexpr const char* kUncompressErrorText = " Uncompress Error";
@@ -229,7 +230,11 @@ CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
         if (result != PartResult::Ok) damaged.insert(part->m_strPackage);
         if (result == PartResult::OpenFailed || result == PartResult::OutOfRange) break;
         if (!part->m_wMoreParts) break;
-        const CFileItem* next = FindPart(entry, static_cast<uint16_t>(part->m_wPartIndex + 1));
+        // No part follows the last index a part can have: counting on would wrap to 0.
+        const CFileItem* next =
+            part->m_wPartIndex == kLastPartIndex
+                ? nullptr
+                : FindPart(entry, static_cast<uint16_t>(part->m_wPartIndex + 1));
         if (!next) {
             // The file cannot be complete: it is not installed.
             gui::AfxMessageBox(part->m_strPackage + kWrongFormatText);

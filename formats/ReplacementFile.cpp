@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/os/PermissionBits.h"
 #include "platform/os/WriteAll.h"
 
 namespace {
@@ -24,6 +26,10 @@ bool NoUnnamedFiles(int error) {
 }
 
 std::atomic<uint32_t> g_nTempCounter{0};
+
+// The new file is created as a program would be, so that its bits tell what 0777 less
+// the umask is; Commit sets the bits it is to have.
+constexpr mode_t kCreateMode = 0777;
 
 }  // namespace
 
@@ -46,11 +52,12 @@ bool CReplacementFile::Create(const std::string& target, std::string& error) {
     size_t slash = target.rfind('/');
     m_strFolder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     m_nSize = 0;
+    m_strHead.clear();
 
     // The unnamed form needs /proc to give the file its name at the end.
     if (m_bAllowUnnamed && ::access("/proc/self/fd", X_OK) == 0) {
         std::string folder = m_strFolder.empty() ? "." : m_strFolder;
-        m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kCreateMode);
         if (m_fd >= 0) {
             m_bUnnamed = true;
             return true;
@@ -66,7 +73,7 @@ bool CReplacementFile::Create(const std::string& target, std::string& error) {
 bool CReplacementFile::CreateNamed(std::string& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = UniqueName();
-        m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kCreateMode);
         if (m_fd >= 0) {
             m_bUnnamed = false;
             m_strTempName = name;
@@ -79,6 +86,9 @@ bool CReplacementFile::CreateNamed(std::string& error) {
 }
 
 bool CReplacementFile::Write(const void* data, size_t size, std::string& error) {
+    const char* p = static_cast<const char*>(data);
+    if (m_strHead.size() < os::kProgramMagicSize)
+        m_strHead.append(p, std::min(size, os::kProgramMagicSize - m_strHead.size()));
     if (!os::WriteAll(m_fd, data, size)) {
         error = Describe(m_strTarget, errno);
         return false;
@@ -116,6 +126,12 @@ bool CReplacementFile::Commit(std::string& error) {
         m_strTempName = name;
         m_bUnnamed = false;
     }
+    struct stat st;
+    const bool created = ::fstat(m_fd, &st) == 0;
+    const mode_t mode = created ? os::ReplacementMode(m_strTarget, m_strHead, st.st_mode)
+                                : os::ReplacementMode(m_strTarget, m_strHead);
+    // A file system without permission bits refuses this; the bytes are still sound.
+    if (!created || mode != (st.st_mode & 0777)) (void)::fchmod(m_fd, mode);
     int closeResult = ::close(m_fd);
     int closeError = errno;
     m_fd = -1;

@@ -25,8 +25,9 @@ public:
     bool Create(const std::string& target, std::string& error);
     bool Write(const void* data, size_t size, std::string& error);
     uint64_t Size() const { return m_nSize; }
-    // Puts the new file in place of the target (new files get the mode 0666 less the
-    // umask, as any new file).
+    // Puts the new file in place of the target. It takes the target's permission bits,
+    // or for a new target those of a plain creation, executable when the bytes begin
+    // as a program (os::ReplacementMode).
     bool Commit(std::string& error);
     // Drops the new bytes; the target is untouched.
     void Abandon();
@@ -42,4 +43,5 @@ private:
     bool m_bAllowUnnamed = true;
     bool m_bUnnamed = false;
     uint64_t m_nSize = 0;
+    std::string m_strHead;  // the first bytes written, for the new file's mode
 };

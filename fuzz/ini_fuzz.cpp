@@ -1,14 +1,28 @@
-// The INI reader and writer over arbitrary bytes: nothing may crash, and a key that was
-// set must read back, while every other key keeps its value.
+// The INI reader and writer over arbitrary bytes: nothing may crash, the keys visited
+// in file order read back through Find with their first value, and a key that was set
+// must read back, while every other key keeps its value.
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "platform/os/IniFile.h"
+#include "platform/os/NoCase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     os::CIniFile ini(text);
+
+    std::set<std::string> visited;
+    ini.ForEachKey([&](std::string_view section, std::string_view key, std::string_view value) {
+        std::string folded;
+        for (char c : section) folded += os::AsciiLower(c);
+        folded += '\n';
+        for (char c : key) folded += os::AsciiLower(c);
+        if (!visited.insert(folded).second) return;
+        std::string found;
+        if (!ini.Find(section, key, found) || found != value) std::abort();
+    });
 
     static const char* const kSections[] = {"common", "Region1", "COMMON"};
     static const char* const kKeys[] = {"RegionNum", "SERVERID", "Update", "Name"};

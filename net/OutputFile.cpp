@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/PermissionBits.h"
 #include "platform/os/WriteAll.h"
 
 namespace net {
@@ -45,9 +46,9 @@ bool COutputFile::CreateReplacing(const std::string& path) {
     if (::stat(m_strTarget.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        // Read, not set and restored: a file another thread creates meanwhile would get
+        // no umask at all.
+        mode = 0666 & ~os::CurrentUmask();
     }
     m_bFailed = ::fchmod(m_fd.Get(), mode) != 0;
     return true;

@@ -44,8 +44,9 @@ void CUpdateManager::FinishInstall(bool launch) {
         if (!g_strModuleDir.empty()) (void)!chdir(os::FsPath(g_strModuleDir).c_str());
 
         // An address that does not resolve is replaced, for good, by an alternative;
-        // with none to choose from it is passed on as it is.
-        if (!os::ResolveHost(g_strServerIp) && !g_ServerIpEx.empty())
+        // with none to choose from it is passed on as it is. An empty address is no
+        // name that failed to resolve: it is passed on empty.
+        if (!g_strServerIp.empty() && !os::ResolveHost(g_strServerIp) && !g_ServerIpEx.empty())
             g_strServerIp = g_ServerIpEx[static_cast<size_t>(std::rand()) % g_ServerIpEx.size()];
 
         if (m_pProgressWnd) m_pProgressWnd->Close();

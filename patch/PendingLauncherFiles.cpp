@@ -9,16 +9,19 @@
 #include "formats/MD5.h"
 #include "patch/LauncherList.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/NoCase.h"
+#include "platform/os/PermissionBits.h"
 #include "platform/os/Trace.h"
 
 namespace {
 
-// Whether `fresh` is exactly the file that the launcher list names `listedName`.
+// Whether `fresh` is exactly the file that the launcher list names `listedName`. The
+// listed digest may be in either letter case; without one the file is never trusted.
 bool Verified(const CLauncherList& list, bool haveList, const std::string& listedName,
               const std::string& fresh) {
     std::string digest;
     if (!haveList || !list.Find(listedName, digest) || digest.empty()) return false;
-    return GetFileMD5(fresh) == digest;
+    return os::EqualNoCase(GetFileMD5(fresh), digest);
 }
 
 bool Rename(const std::string& from, const std::string& to) {
@@ -40,8 +43,10 @@ PendingInstallResult InstallPendingLauncherFiles(const std::string& moduleDir,
     const bool haveList = list.Load(fixDir + cfg::kLauncherListName);
 
     if (skinPending) {
-        if (Verified(list, haveList, cfg::kSkinLibrary, newSkin) &&
-            Rename(newSkin, moduleDir + cfg::kSkinLibrary)) {
+        const std::string skin = moduleDir + cfg::kSkinLibrary;
+        const bool verified = Verified(list, haveList, cfg::kSkinLibrary, newSkin);
+        if (verified) os::SetReplacementMode(os::FsPath(newSkin), os::FsPath(skin));
+        if (verified && Rename(newSkin, skin)) {
             result.skinReplaced = true;
         } else {
             os::OutputDebugString("Interface.dll_ does not verify: kept the installed one\n");
@@ -57,7 +62,8 @@ PendingInstallResult InstallPendingLauncherFiles(const std::string& moduleDir,
             os::DeleteFile(newExe);
             return result;
         }
-        ::chmod(os::FsPath(newExe).c_str(), 0755);
+        // The launcher is started again from its new file: it must stay startable.
+        ::chmod(os::FsPath(newExe).c_str(), os::ProgramReplacementMode(os::FsPath(exe)));
         os::DeleteFile(moved);
         const bool movedAside = Rename(exe, moved);
         if (Rename(newExe, exe)) {

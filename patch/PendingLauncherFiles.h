@@ -2,10 +2,10 @@
 // Installing the launcher files that the self-update left beside the running ones
 // ("Orvix.exe_", "Interface.dll_"). Runs at start-up, before the skin library is
 // loaded. A new file is installed only when its MD5 digest equals the one that the
-// launcher list in the fix folder gives for it; one that does not verify is deleted
-// and the installed file kept. The running executable is moved aside as
-// "TempOrvix.tmp" in the working folder (the next job's start deletes it) before the
-// new one takes its name.
+// launcher list in the fix folder gives for it (letter case aside); one that does not
+// verify, or has no listed digest, is deleted and the installed file kept. The running
+// executable is moved aside as "TempOrvix.tmp" in the working folder (the next job's
+// start deletes it) before the new one takes its name.
 
 #include <string>
 

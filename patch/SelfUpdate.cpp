@@ -2,7 +2,8 @@
 // the installed one is fetched from the patch server. The running executable and the
 // skin library are written beside the installed ones ("Orvix.exe_", "Interface.dll_")
 // and installed at the next start once they verify; any other file is fetched into a
-// temporary file and put in place only when its digest is the listed one.
+// temporary file and put in place only when its digest is the listed one (letter case
+// aside), or when the list gives no digest for it.
 #include <cstdio>
 
 #include "config/FixedNames.h"
@@ -16,6 +17,7 @@
 #include "platform/gui/Messages.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/NoCase.h"
+#include "platform/os/PermissionBits.h"
 
 namespace {
 
@@ -48,11 +50,18 @@ bool FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgressWindow* 
         return false;
     }
     const std::string partPath = g_strModuleDir + part;
-    if (GetFileMD5(partPath) != entry.digest) {
+    // The listed digest, in either letter case, verifies the file. A file listed
+    // without one is put in place unverified, but only when its transfer was not cut
+    // short by a stop request.
+    const bool verified = entry.digest.empty()
+                              ? !g_FtpDownloader.m_bStop
+                              : os::EqualNoCase(GetFileMD5(partPath), entry.digest);
+    if (!verified) {
         os::DeleteFile(partPath);  // incomplete or not the listed file
         return false;
     }
     const std::string target = os::FsPath(g_strModuleDir + entry.name);
+    os::SetReplacementMode(os::FsPath(partPath), target);
     if (std::rename(os::FsPath(partPath).c_str(), target.c_str()) != 0) {
         os::DeleteFile(partPath);
         return false;

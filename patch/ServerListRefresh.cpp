@@ -1,6 +1,7 @@
 // The server list refresh at start-up: make sure a usable Config.ini exists, then
 // replace it with the list that a randomly chosen region's web server serves, and
 // decide on the way whether the installed game is current with that list's version.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,8 +63,11 @@ int CUpdateManager::RefreshServerList() {
     }
 
     // Phase B: the list of a region's web server.
-    const int regions = cfg::Read(cfg::kRegionNum);
+    int regions = cfg::Read(cfg::kRegionNum);
     if (regions == 0) return 0;
+    // The remainder takes the sign of the random value: a negative count picks among as
+    // many sections as a positive one, and either is bounded.
+    regions = std::clamp(regions, -cfg::kMaxRegionSections, cfg::kMaxRegionSections);
     const int k = 1 + std::rand() % regions;
     SetupPatchLocations(cfg::kFixFolder, cfg::kTempFolder);
     const std::string address =

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/os/NoCase.h"
+#include "platform/os/PermissionBits.h"
 #include "platform/os/ScopedFd.h"
 #include "platform/os/WriteAll.h"
 
@@ -205,9 +206,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents) {
     if (existed) {
         mode = st.st_mode & 07777;
     } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode &= ~mask;
+        // Read, not set and restored: a file another thread creates meanwhile would get
+        // no umask at all.
+        mode &= ~CurrentUmask();
     }
 
     std::vector<char> name(temp.begin(), temp.end());

@@ -76,6 +76,21 @@ bool CIniFile::Find(std::string_view section, std::string_view key, std::string&
     return false;
 }
 
+void CIniFile::ForEachKey(const std::function<void(std::string_view, std::string_view,
+                                                   std::string_view)>& visit) const {
+    bool inSection = false;
+    std::string_view section;
+    for (const Line& line : m_lines) {
+        Parsed p = Parse(line);
+        if (p.kind == Kind::Section) {
+            inSection = true;
+            section = p.name;
+        } else if (p.kind == Kind::Key && inSection) {
+            visit(section, p.name, p.value);
+        }
+    }
+}
+
 std::string_view CIniFile::LineEnding() const {
     for (const Line& line : m_lines)
         if (line.next > line.end) return (line.next - line.end == 2) ? "\r\n" : "\n";

@@ -19,6 +19,7 @@
 //    section, or appends "[section]" and "key=value" at the end. Every other byte of
 //    the file is kept as it was; new lines take the file's line ending.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ public:
 
     // The value of `key` in `section`, or false when there is none.
     bool Find(std::string_view section, std::string_view key, std::string& value) const;
+
+    // Every key line that belongs to a section, in file order, with the name of that
+    // section: Find gives the value of the first one visited for a section and key.
+    void ForEachKey(const std::function<void(std::string_view section, std::string_view key,
+                                             std::string_view value)>& visit) const;
 
     // Sets `key` in `section`. False (and nothing changed) for a section or key that
     // could not be read back (empty, or holding "]", "=", a line break or a NUL byte) or

@@ -1,6 +1,8 @@
 #pragma once
 // The profile functions over an INI file (format in IniFile.h): the launcher's only
-// access to Config.ini and Config_temp.ini.
+// access to Config.ini and Config_temp.ini. Each call reads the file anew; a reader of
+// many keys loads it once into a CProfileSnapshot (ProfileSnapshot.h), which gives the
+// same values.
 
 #include <cstddef>
 #include <string>

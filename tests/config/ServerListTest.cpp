@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/ConfigKeys.h"
 #include "tests/support/TempDir.h"
 
 using testing_support::CTempDir;
@@ -75,6 +76,24 @@ TEST_F(ServerListTest, AlternativeAddressesFollowTheirCount) {
                      "[Region2]\nServerIP_EX_NUM=0\nServerIP_EX1=ignored\n"));
     EXPECT_EQ(m_list.Server(0)->serverIpEx, (std::vector<std::string>{"a.example", "", ""}));
     EXPECT_TRUE(m_list.Server(1)->serverIpEx.empty());
+}
+
+// A count beyond any real list is bounded: the load reads at most kMaxServerIpEx
+// addresses, however many the list claims. (Unbounded, the last row runs for hours.)
+TEST_F(ServerListTest, AlternativeAddressCountIsBounded) {
+    const int cap = cfg::kMaxServerIpEx;
+    for (const int claimed : {cap, cap + 1, 100000, 2147483647}) {
+        SCOPED_TRACE(claimed);
+        ASSERT_TRUE(Load("[common]\nRegionNum=1\n[Region1]\nServerIP_EX_NUM=" +
+                         std::to_string(claimed) + "\nServerIP_EX1=first\nServerIP_EX" +
+                         std::to_string(cap) + "=last\nServerIP_EX" + std::to_string(cap + 1) +
+                         "=beyond\n"));
+        const std::vector<std::string>& addresses = m_list.Server(0)->serverIpEx;
+        ASSERT_EQ(addresses.size(), static_cast<size_t>(cap));
+        EXPECT_EQ(addresses.front(), "first");
+        EXPECT_EQ(addresses.back(), "last");
+        EXPECT_EQ(addresses[1], "");
+    }
 }
 
 TEST_F(ServerListTest, InitialSelectionMarksAndScrollsTheStoredRegion) {

@@ -253,6 +253,49 @@ TEST_F(ExtractTest, ReadOnlyInstalledFileIsReplacedAndGetsTheRecordedAttribute) 
               os::FILE_ATTRIBUTE_READONLY);
 }
 
+// The catalogue has no mode: an updated game client stays startable, and a new program
+// (an ELF file or a script) can be started; a new data file is an ordinary file.
+TEST_F(ExtractTest, ProgramsStayAndBecomeExecutable) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    const std::string script = "#!/bin/sh\necho v2\n";
+    const std::string elf = std::string("\x7f" "ELF\x02\x01\x01", 7) + Data(3000, 13);
+    const struct Row {
+        const char* path;
+        std::string bytes;
+        mode_t installed;  // 0: not installed
+        mode_t expected;
+    } rows[] = {
+        {"Skyvault.exe", script, 0755, 0755},
+        {"bin\\helper", elf, 0750, 0750},
+        {"data\\kept.cfg", "plain", 0600, 0600},
+        {"new.exe", script, 0, 0777 & ~mask},
+        {"bin\\new-tool", elf, 0, 0777 & ~mask},
+        {"data\\new.cfg", "#not a script", 0, 0666 & ~mask},
+    };
+    CPackage pack;
+    for (const Row& row : rows) {
+        const std::string path = row.path;
+        const size_t slash = path.rfind('\\');
+        const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        Add(FileEntry(folder, path.substr(folder.size()), "p.fix", pack.Add(row.bytes),
+                      row.bytes.size()));
+        if (row.installed) {
+            Install(row.path, "installed");
+            ASSERT_EQ(chmod(os::ToLocalPath(m_game + row.path).c_str(), row.installed), 0);
+        }
+    }
+    Package("p.fix", pack);
+    ASSERT_EQ(Run(), 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(Installed(row.path), row.bytes);
+        struct stat st;
+        ASSERT_EQ(stat(os::ToLocalPath(m_game + row.path).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.expected) << std::oct << (st.st_mode & 07777);
+    }
+}
+
 TEST_F(ExtractTest, PartsWithoutTheirFirstPartAreNeverUnpacked) {
     CPackage pack;
     CPackage::Run run = pack.Add("orphan");
@@ -374,6 +417,25 @@ TEST_F(ExtractTest, AnnouncedPartMissingFromTheCatalogueLeavesTheFileOut) {
     EXPECT_EQ(Installed("half.dat"), "installed");
     EXPECT_EQ(Installed("next.dat"), "next file");  // the extraction went on
     EXPECT_EQ(Listing(m_temp), std::set<std::string>({"p.fix"}));
+}
+
+// A 16-bit part index ends at 0xFFFF: a last part that announces a further one names a
+// part that cannot exist, not part 0 again. (Without that bound this never ends.)
+TEST_F(ExtractTest, PartAfterTheLastPartIndexIsMissingNotTheFirstAgain) {
+    const uint32_t pause = GetExtractPause();
+    SetExtractPause(0);
+    CPackage pack;
+    CPackage::Run run = pack.Add("next file");
+    Package("p.fix", pack);
+    Install("loop.dat", "installed");
+    for (uint32_t part = 0; part <= 0xFFFF; ++part)
+        Add(FileEntry("", "loop.dat", "p.fix", {0, 0}, 0, static_cast<uint16_t>(part), 1));
+    Add(FileEntry("", "next.dat", "p.fix", run, 9));
+    EXPECT_EQ(Run(), 0);
+    SetExtractPause(pause);
+    EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>({"p.fix Wrong Formatted CompressFile"}));
+    EXPECT_EQ(Installed("loop.dat"), "installed");
+    EXPECT_EQ(Installed("next.dat"), "next file");
 }
 
 TEST_F(ExtractTest, FileThatKeepsItsSizeDespiteAFailedPartIsLeftOutAndTheRestGoesOn) {

@@ -64,8 +64,11 @@ std::string Md5sum(const std::string& path) {
 TEST(MD5Test, FileDigestMatchesMd5sumAtBlockEdges) {
     CTempDir dir;
     std::mt19937 random(1321);
-    // Empty, one read block exactly, one byte over, and a few MiB with a ragged end.
-    for (size_t size : {size_t(0), size_t(1024), size_t(1025), size_t(55), size_t(64),
+    // Empty, one read block exactly, one byte over, a few MiB with a ragged end, and the
+    // padding's edges: 55 bytes leave room for the length in the last block, 56 modulo
+    // 64 (also past a read block) just not, so the padding fills a block of its own.
+    for (size_t size : {size_t(0), size_t(1024), size_t(1025), size_t(55), size_t(56),
+                        size_t(57), size_t(64), size_t(120), size_t(1024 + 56),
                         size_t(3 * 1024 * 1024 + 7)}) {
         SCOPED_TRACE(size);
         std::string bytes(size, '\0');

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "formats/ReplacementFile.h"
 #include "tests/support/TempDir.h"
@@ -73,6 +74,58 @@ TEST_P(ReplacementFileTest, FailedCommitLeavesNothingBehind) {
     CReplacementFile nowhere(GetParam());
     EXPECT_FALSE(nowhere.Create(dir / "missing/file.dat", error));
     EXPECT_EQ(error, dir / "missing/file.dat" + ": No such file or directory");
+}
+
+mode_t Umask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A replaced file keeps its bits whatever the new bytes are; a new one gets those of a
+// plain creation, with the execute bits when its bytes begin as a program.
+TEST_P(ReplacementFileTest, PermissionBitsOfTheNewFile) {
+    const mode_t file = 0666 & ~Umask(), program = 0777 & ~Umask();
+    const struct Row {
+        const char* name;
+        mode_t installed;  // 0: no installed file
+        std::vector<std::string> writes;
+        mode_t expected;
+    } rows[] = {
+        {"installed program, new bytes plain", 0755, {"plain"}, 0755},
+        {"installed data, new bytes a program", 0640, {"#!/bin/sh\n"}, 0640},
+        {"installed read-only", 0444, {"x"}, 0444},
+        {"set-id bits are not carried over", 04755, {"\x7f" "ELF"}, 0755},
+        {"new plain file", 0, {"plain"}, file},
+        {"new empty file", 0, {}, file},
+        {"new script", 0, {"#!/bin/sh\nexit 0\n"}, program},
+        {"new ELF program", 0, {std::string("\x7f" "ELF\x02\x01\x01\0", 8)}, program},
+        {"new program written a byte at a time", 0, {"\x7f", "E", "L", "F", "\x02"}, program},
+        {"a lone hash is no script", 0, {"#", " comment"}, file},
+        {"an ELF header cut short", 0, {"\x7f" "EL"}, file},
+        {"ELF in other letter case", 0, {"\x7f" "elf"}, file},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTempDir dir;
+        const std::string target = dir / "file";
+        if (row.installed) {
+            WriteText(target, "installed");
+            ASSERT_EQ(chmod(target.c_str(), row.installed), 0);
+        }
+        std::string error;
+        CReplacementFile replacement(GetParam());
+        ASSERT_TRUE(replacement.Create(target, error)) << error;
+        for (const std::string& bytes : row.writes)
+            ASSERT_TRUE(replacement.Write(bytes.data(), bytes.size(), error)) << error;
+        ASSERT_TRUE(replacement.Commit(error)) << error;
+        EXPECT_EQ(ModeOf(target), row.expected) << std::oct << ModeOf(target);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, ReplacementFileTest, ::testing::Values(true, false),

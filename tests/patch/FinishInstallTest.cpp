@@ -31,7 +31,8 @@ protected:
 };
 
 TEST_F(FinishInstallTest, UpToDateLaunchTouchesNothing) {
-    WriteText(m_game / "Config.ini", "[common]\nRegionNum=1\nUpdate=1\n");
+    // Spelled as the launcher would not write it, so that any rewrite of the mark shows.
+    WriteText(m_game / "Config.ini", "[common]\nRegionNum=1\nUpdate = 1\n");
     CUpdateManager manager;
     std::filesystem::create_directories(m_game / "_Temp/keep");
     manager.SetLaunchServer("", "", "", "10.0.0.5", "5000", "", {});
@@ -39,7 +40,7 @@ TEST_F(FinishInstallTest, UpToDateLaunchTouchesNothing) {
     EXPECT_TRUE(manager.StartUpdate(false, &m_progress));
     EXPECT_EQ(WaitForClientArgument(), "10.0.0.5:5000");
     EXPECT_TRUE(std::filesystem::exists(m_game / "_Temp/keep"));
-    EXPECT_EQ(ReadText(m_game / "Config.ini"), "[common]\nRegionNum=1\nUpdate=1\n");
+    EXPECT_EQ(ReadText(m_game / "Config.ini"), "[common]\nRegionNum=1\nUpdate = 1\n");
     EXPECT_EQ(m_launches, (std::vector<std::string>{m_game / "Skyvault.exe", "10.0.0.5:5000"}));
     // No status text; the dialog closes, then the main window is asked to close.
     auto events = m_rec.Events();
@@ -82,6 +83,16 @@ TEST_F(FinishInstallTest, UnresolvableAddressWithoutAlternativesIsPassedOn) {
     manager.m_pProgressWnd = &m_progress;
     manager.SetLaunchServer("", "", "", "no-such-host.invalid", "6000", "", {});
     EXPECT_EQ(Finish(manager, true), "no-such-host.invalid:6000");
+}
+
+// An empty game server address is not a name that failed to resolve: it is passed on
+// as it is, whatever alternatives the region has.
+TEST_F(FinishInstallTest, EmptyAddressIsPassedOnEmpty) {
+    CUpdateManager manager;
+    manager.m_pProgressWnd = &m_progress;
+    manager.SetLaunchServer("", "", "", "", "6000", "", {"10.1.1.1", "10.2.2.2"});
+    EXPECT_EQ(Finish(manager, true), ":6000");
+    EXPECT_EQ(g_strServerIp, "");
 }
 
 TEST_F(FinishInstallTest, CancelClosesWithoutLaunching) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -433,6 +434,93 @@ TEST_F(JobTest, FailedJobResumesWithTheMissingPackagesOnly) {
     EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
 }
 
+// Only a package of exactly its listed size counts as complete in _Temp: one that is
+// shorter or longer (here filled with bytes that are no package) is fetched again.
+TEST_F(JobTest, PackageOfAnotherSizeInTempIsFetchedAgain) {
+    fs::create_directories(m_src / "data");
+    WriteText(m_src / "data/map.dat", "hello map");
+    m_publisher.PublishRelease(m_src.Path());
+    std::vector<std::string> packages;
+    for (auto& e : fs::directory_iterator(m_publisher.Packages())) packages.push_back(e.path().filename());
+    ASSERT_EQ(packages.size(), 1u);
+    const size_t listed = fs::file_size(m_publisher.Packages() + "/" + packages[0]);
+    fs::create_directories(m_game / "data");
+
+    for (const size_t size : {listed - 1, listed + 1}) {
+        SCOPED_TRACE(size);
+        fs::remove(m_game / "Config.ini");  // no completed mark: Start runs a job
+        WriteText(m_game / "data/map.dat", "old map");
+        fs::create_directories(m_game / "_Temp");  // completion deleted it
+        WriteText(m_game / ("_Temp/" + packages[0]), std::string(size, 'x'));
+        m_launches.clear();
+        fs::remove(m_game / "client.txt");
+        CUpdateManager manager;
+        StartAndWait(manager);
+        EXPECT_EQ(StatusesStartingWith("("),
+                  std::vector<std::string>{"(1/1) Downloading..." + packages[0]});
+        EXPECT_EQ(ReadText(m_game / "data/map.dat"), "hello map");
+        EXPECT_TRUE(m_rec.Boxes().empty()) << testing::PrintToString(m_rec.Boxes());
+        EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+    }
+}
+
+// The self-update gives up after 30 listed files in a row could not be fetched; a file
+// that is current or fetched in between starts the count again.
+TEST_F(JobTest, SelfUpdateEndsOnlyAfterThirtyFailuresInARow) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v2");
+    WriteText(m_publisher.m_ftp / "patch/Orvix.cfg", "settings v2");
+    MakeReadable(m_publisher.m_ftp.Path());
+    auto digest = [this](const std::string& text) {
+        WriteText(m_game / "digest.tmp", text);
+        const std::string d = GetFileMD5(m_game / "digest.tmp");
+        fs::remove(m_game / "digest.tmp");
+        return d;
+    };
+    // Files that the patch server does not have.
+    auto missing = [](int from, int count) {
+        std::string lines;
+        for (int i = from; i < from + count; ++i)
+            lines += "\\missing" + std::to_string(i) + ".dat\n0123456789abcdef0123456789abcdef\n";
+        return lines;
+    };
+    const std::string current = "\\Orvix.exe\n" + digest("launcher v1") + "\n";
+    const std::string fetched = "\\Orvix.cfg\n" + digest("settings v2") + "\n";
+    const struct Row {
+        const char* name;
+        std::string list;
+        bool stageFails;
+    } rows[] = {
+        {"a current file between 29 and 29 failures", missing(1, 29) + current + missing(30, 29),
+         false},
+        {"a fetched file between 29 and 29 failures", missing(1, 29) + fetched + missing(30, 29),
+         false},
+        {"30 failures in a row end the stage", missing(1, 30) + fetched, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(m_game / "Config.ini");
+        WriteText(m_game / "Orvix.cfg", "settings v1");
+        WriteText(m_publisher.m_web / "sv/OrvexVersionCheck.vck", row.list);
+        MakeReadable(m_publisher.m_web.Path());
+        m_launches.clear();
+        CUpdateManager manager;
+        StartAndWait(manager);
+        const auto boxes = m_rec.Boxes();
+        if (row.stageFails) {
+            EXPECT_EQ(boxes, std::vector<std::string>{"Orvix File Download Fail!"});
+            EXPECT_TRUE(m_launches.empty());
+            EXPECT_EQ(ReadText(m_game / "Orvix.cfg"), "settings v1");  // never tried
+            EXPECT_TRUE(StatusesStartingWith("Version Checking").empty());
+        } else {
+            EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+            EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+        }
+        EXPECT_EQ(StatusesStartingWith("Downloading missing").size(), row.stageFails ? 30u : 58u);
+    }
+}
+
 TEST_F(JobTest, MissingLauncherListFallsBackToTheEarlierOne) {
     WriteRelease(m_src.Path(), "v2");
     m_publisher.PublishRelease(m_src.Path());
@@ -511,8 +599,12 @@ TEST_F(JobTest, SelfUpdateFetchesLauncherFilesAndInstallsThemAtTheNextStart) {
     m_publisher.PublishRelease(m_src.Path());
     WriteRelease(m_game.Path(), "v2");
     WriteText(m_game / "Orvix.cfg", "settings v1");
-    m_publisher.PublishLauncherFiles(
-        {{"Orvix.exe", "launcher v2"}, {"Interface.dll", "skin v1"}, {"Orvix.cfg", "settings v2"}});
+    ASSERT_EQ(chmod((m_game / "Orvix.cfg").c_str(), 0600), 0);
+    const std::string starter = "#!/bin/sh\nexec ./Orvix.exe\n";
+    m_publisher.PublishLauncherFiles({{"Orvix.exe", "launcher v2"},
+                                      {"Interface.dll", "skin v1"},
+                                      {"Orvix.cfg", "settings v2"},
+                                      {"orvix-start", starter}});
 
     CUpdateManager manager;
     StartAndWait(manager);
@@ -520,6 +612,15 @@ TEST_F(JobTest, SelfUpdateFetchesLauncherFilesAndInstallsThemAtTheNextStart) {
     EXPECT_EQ(ReadText(m_game / "Orvix.exe_"), "launcher v2");
     EXPECT_FALSE(fs::exists(m_game / "Interface.dll_"));
     EXPECT_EQ(ReadText(m_game / "Orvix.cfg"), "settings v2");
+    EXPECT_EQ(ReadText(m_game / "orvix-start"), starter);
+    // A replaced file keeps its bits; a new script can be run.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat((m_game / "Orvix.cfg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(stat((m_game / "orvix-start").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask);
     const auto lines = Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "status: Downloading Orvix.exe "), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "status: Downloading Orvix.cfg"), lines.end());
@@ -527,6 +628,8 @@ TEST_F(JobTest, SelfUpdateFetchesLauncherFilesAndInstallsThemAtTheNextStart) {
     PendingInstallResult installed = InstallPendingLauncherFiles(m_game.Path(), m_game / "fix/");
     EXPECT_TRUE(installed.launcherReplaced);
     EXPECT_EQ(ReadText(m_game / "Orvix.exe"), "launcher v2");
+    ASSERT_EQ(stat((m_game / "Orvix.exe").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
     EXPECT_TRUE(fs::exists(m_game / "TempOrvix.tmp"));
 
     // The next job's start removes the moved-aside launcher.
@@ -535,6 +638,61 @@ TEST_F(JobTest, SelfUpdateFetchesLauncherFilesAndInstallsThemAtTheNextStart) {
     fs::remove(m_game / "Config.ini");
     StartAndWait(next);
     EXPECT_FALSE(fs::exists(m_game / "TempOrvix.tmp"));
+}
+
+// The release brings a new game client: the installed one is executable, and the
+// client put in its place stays so and is the one the job starts.
+TEST_F(JobTest, UpdatedGameClientStaysExecutableAndIsLaunched) {
+    WriteRelease(m_src.Path(), "v2");
+    const std::string client =
+        "#!/bin/sh\n# client v2\n{ printf '%s\\n' \"$1\"; pwd; echo v2; } > client.tmp && "
+        "mv client.tmp client.txt\n";
+    WriteText(m_src / "Skyvault.exe", client);  // the release's files carry no mode
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v1");
+    ASSERT_EQ(chmod((m_game / "Skyvault.exe").c_str(), 0750), 0);
+
+    CUpdateManager manager;
+    StartAndWait(manager);
+    EXPECT_EQ(ReadText(m_game / "Skyvault.exe"), client);
+    struct stat st;
+    ASSERT_EQ(stat((m_game / "Skyvault.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_TRUE(m_rec.Boxes().empty()) << testing::PrintToString(m_rec.Boxes());
+    EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+    EXPECT_EQ(ReadText(m_game / "client.txt"),
+              "127.0.0.1:7000\n" + m_game.Path().substr(0, m_game.Path().size() - 1) + "\nv2\n");
+}
+
+// A digest line in capitals is fetched at every job (it never equals the digest text)
+// and the fetched file verifies against it; a file listed with an empty digest line is
+// fetched when it exists and put in place as it comes.
+TEST_F(JobTest, LauncherFilesWithCapitalOrEmptyDigestsAreInstalled) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v2");
+    WriteText(m_game / "Orvix.cfg", "settings v1");
+    WriteText(m_game / "notes.txt", "notes v1");
+    m_publisher.PublishLauncherFiles({{"Orvix.exe", "launcher v1"},
+                                      {"Interface.dll", "skin v1"},
+                                      {"Orvix.cfg", "settings v2"},
+                                      {"notes.txt", "notes v2"}});
+    const std::string listPath = m_publisher.m_web / "sv/OrvexVersionCheck.vck";
+    std::string list = ReadText(listPath);
+    const std::string cfgDigest = GetFileMD5(m_publisher.m_ftp / "patch/Orvix.cfg");
+    const std::string notesDigest = GetFileMD5(m_publisher.m_ftp / "patch/notes.txt");
+    std::string upper = cfgDigest;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    list.replace(list.find(cfgDigest), cfgDigest.size(), upper);
+    list.replace(list.find(notesDigest), notesDigest.size(), "");
+    WriteText(listPath, list);
+
+    CUpdateManager manager;
+    StartAndWait(manager);
+    EXPECT_EQ(ReadText(m_game / "Orvix.cfg"), "settings v2");
+    EXPECT_EQ(ReadText(m_game / "notes.txt"), "notes v2");
+    EXPECT_TRUE(m_rec.Boxes().empty()) << testing::PrintToString(m_rec.Boxes());
+    EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
 }
 
 TEST_F(JobTest, UnresolvableGameServerUsesAnAlternative) {

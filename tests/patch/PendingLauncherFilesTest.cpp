@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "formats/MD5.h"
@@ -37,10 +38,16 @@ protected:
     CTempDir m_dir;
 };
 
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 TEST_F(PendingLauncherFilesTest, VerifiedFilesAreInstalled) {
     WriteText(m_dir / "Orvix.exe_", "new launcher");
     WriteText(m_dir / "Interface.dll_", "new skin");
-    List(Digest("new launcher"), Digest("new skin"));
+    // A digest in capitals verifies as well.
+    List(Digest("new launcher"), Upper(Digest("new skin")));
     PendingInstallResult r = InstallPendingLauncherFiles(m_dir.Path(), m_dir / "fix/");
     EXPECT_TRUE(r.launcherReplaced);
     EXPECT_TRUE(r.skinReplaced);
@@ -56,6 +63,47 @@ TEST_F(PendingLauncherFilesTest, VerifiedFilesAreInstalled) {
     EXPECT_FALSE(r.launcherReplaced || r.skinReplaced);
 }
 
+// The new files take the installed files' bits; the launcher, which is started again
+// from its new file, is executable in every case.
+TEST_F(PendingLauncherFilesTest, InstalledFilesKeepTheirBitsAndTheLauncherStaysStartable) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    const mode_t program = 0777 & ~mask;
+    const struct {
+        const char* name;
+        mode_t exe, skin;  // bits of the installed files; 0: not installed
+        mode_t newExe, newSkin;
+    } cases[] = {
+        {"installed bits kept", 0750, 0640, 0750, 0640},
+        {"launcher without execute bits", 0644, 0644, 0644 | (program & 0111), 0644},
+        {"nothing installed", 0, 0, program, 0666 & ~mask},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_dir / "Orvix.exe");
+        std::filesystem::remove(m_dir / "Interface.dll");
+        std::filesystem::remove(m_dir / "TempOrvix.tmp");
+        if (c.exe) {
+            WriteText(m_dir / "Orvix.exe", "old launcher");
+            ASSERT_EQ(chmod((m_dir / "Orvix.exe").c_str(), c.exe), 0);
+        }
+        if (c.skin) {
+            WriteText(m_dir / "Interface.dll", "old skin");
+            ASSERT_EQ(chmod((m_dir / "Interface.dll").c_str(), c.skin), 0);
+        }
+        WriteText(m_dir / "Orvix.exe_", "new launcher");
+        WriteText(m_dir / "Interface.dll_", "new skin");
+        List(Digest("new launcher"), Digest("new skin"));
+        PendingInstallResult r = InstallPendingLauncherFiles(m_dir.Path(), m_dir / "fix/");
+        ASSERT_TRUE(r.launcherReplaced && r.skinReplaced);
+        struct stat st;
+        ASSERT_EQ(stat((m_dir / "Orvix.exe").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.newExe) << std::oct << (st.st_mode & 07777);
+        ASSERT_EQ(stat((m_dir / "Interface.dll").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.newSkin) << std::oct << (st.st_mode & 07777);
+    }
+}
+
 TEST_F(PendingLauncherFilesTest, FilesThatDoNotVerifyAreDeleted) {
     const struct {
         const char* name;
@@ -64,18 +112,13 @@ TEST_F(PendingLauncherFilesTest, FilesThatDoNotVerifyAreDeleted) {
     } cases[] = {
         {"digest differs (a partial download)", true, "0123456789abcdef0123456789abcdef"},
         {"no launcher list", false, ""},
-        {"digest listed in capitals", true, ""},
+        {"empty digest line", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteText(m_dir / "Orvix.exe_", "new launcher");
         std::filesystem::remove(m_dir / "fix/OrvixVersionCheck.vck");
-        std::string digest = c.exeDigest;
-        if (digest.empty() && c.writeList) {
-            digest = Digest("new launcher");
-            for (char& ch : digest) ch = static_cast<char>(std::toupper(ch));
-        }
-        if (c.writeList) List(digest, "");
+        if (c.writeList) List(c.exeDigest, "");
         PendingInstallResult r = InstallPendingLauncherFiles(m_dir.Path(), m_dir / "fix/");
         EXPECT_FALSE(r.launcherReplaced);
         EXPECT_EQ(ReadText(m_dir / "Orvix.exe"), "old launcher");

@@ -126,6 +126,23 @@ TEST_F(RefreshTest, OneRegionIsAlwaysTheOneUsed) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Refresh(), 1) << i;
 }
 
+// A RegionNum beyond any real list picks among the first kMaxRegionSections sections;
+// here those all exist, so every refresh reaches a region's server. (Unbounded, nearly
+// every pick names a section that is not there.)
+TEST_F(RefreshTest, HugeRegionCountPicksAmongTheBoundedSections) {
+    ASSERT_TRUE(m_http->IsUp());
+    std::string list = List("1.0", "region", cfg::kMaxRegionSections);
+    const std::string count = "RegionNum=" + std::to_string(cfg::kMaxRegionSections);
+    list.replace(list.find(count), count.size(), "RegionNum=2147483647");
+    WriteText(m_game / "Config.ini", list);
+    ServeRegion(list);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Refresh(), 1) << i;
+        EXPECT_EQ(Source(), "region");
+    }
+    EXPECT_TRUE(m_rec.Boxes().empty());
+}
+
 TEST_F(RefreshTest, FailuresShowTheirMessageAndLeaveTheirFiles) {
     ASSERT_TRUE(m_http->IsUp());
     // The default list cannot be opened: no Config.ini.

@@ -1,4 +1,5 @@
 #include "platform/os/Profile.h"
+#include "platform/os/ProfileSnapshot.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -49,6 +50,7 @@ struct StringCase {
 TEST(ProfileTest, ReadsStringsAsTheLauncherExpects) {
     CTempDir dir;
     WriteText(dir / "Config.ini", kServerList);
+    const os::CProfileSnapshot snapshot(dir / "Config.ini");  // the same, from one read
     const StringCase cases[] = {
         {"common", "Missing", "fallback", 260, "fallback"},
         {"common", "Ver", "", 260, "1.0.7"},               // blanks around the value go
@@ -74,6 +76,7 @@ TEST(ProfileTest, ReadsStringsAsTheLauncherExpects) {
         EXPECT_EQ(n, std::strlen(c.expected));
         EXPECT_EQ(os::GetPrivateProfileString(c.section, c.key, c.def, c.size, dir / "Config.ini"),
                   c.expected);
+        EXPECT_EQ(snapshot.GetString(c.section, c.key, c.def, c.size), c.expected);
     }
 }
 
@@ -91,11 +94,28 @@ TEST(ProfileTest, ReadsSignedDecimalIntegers) {
         {"Junk", 5, 0},     // present without digits
         {"Empty", 9, 9},    // present but empty reads as the default
     };
+    const os::CProfileSnapshot snapshot(dir / "Config.ini");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(os::GetPrivateProfileInt("common", c.key, c.def, dir / "Config.ini"), c.expected);
+        EXPECT_EQ(snapshot.GetInt("common", c.key, c.def), c.expected);
     }
     EXPECT_EQ(os::GetPrivateProfileInt("common", "RegionNum", 4, dir / "NoSuchFile.ini"), 4);
+    EXPECT_EQ(os::CProfileSnapshot(dir / "NoSuchFile.ini").GetInt("common", "RegionNum", 4), 4);
+}
+
+// A snapshot is the file as it was read: later changes to the file do not reach it.
+TEST(ProfileTest, SnapshotKeepsTheFileAsItWasRead) {
+    CTempDir dir;
+    const std::string path = dir / "Config.ini";
+    WriteText(path, "[common]\nRegionNum=2\n");
+    const os::CProfileSnapshot snapshot(path);
+    ASSERT_TRUE(os::WritePrivateProfileString("common", "RegionNum", "5", path));
+    EXPECT_EQ(snapshot.GetInt("common", "RegionNum", 0), 2);
+    EXPECT_EQ(os::CProfileSnapshot(path).GetInt("common", "RegionNum", 0), 5);
+    // A section or key holding a line feed names nothing (no line can hold one).
+    EXPECT_EQ(snapshot.GetString("common\nRegionNum", "", "none", 260), "none");
+    EXPECT_EQ(snapshot.GetString(nullptr, "RegionNum", "none", 260), "none");
 }
 
 TEST(ProfileTest, WriteKeepsEveryOtherLineByteForByte) {

@@ -2,6 +2,7 @@
 // an unpack that meets a damaged package.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -109,6 +110,39 @@ TEST(PackCli, LauncherListNamesEachFileOnceByItsBaseName) {
     CRunResult missing = RunPack({"launcher-list", dir / "nothing.dll", "--out", list});
     EXPECT_EQ(missing.m_nCode, 1);
     EXPECT_TRUE(Contains(ReadText(list), "\\Interface.dll\n"));
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A first unpack makes the programs of the release executable and nothing else; an
+// unpack over an installation keeps the bits the installed files have.
+TEST(PackCli, UnpackGivesProgramsTheirExecuteBits) {
+    CTempDir dir;
+    const std::string game = dir / "game/", out = dir / "out/", inst = dir / "inst/";
+    std::filesystem::create_directories(game + "bin");
+    WriteText(game + "Skyvault.exe", "#!/bin/sh\nexit 0\n");
+    WriteText(game + "bin/tool", std::string("\x7f" "ELF\x02\x01\x01", 7) + "code");
+    WriteText(game + "readme.txt", "text");
+    ASSERT_EQ(RunPack({"build", game, out, "--time", kReleaseTime}).m_nCode, 0);
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    CRunResult first = RunPack({"unpack", out + "Compress.fix", out + "pack", inst});
+    ASSERT_EQ(first.m_nCode, 0) << first.m_strErr;
+    EXPECT_EQ(ModeOf(inst + "Skyvault.exe"), 0777 & ~mask);
+    EXPECT_EQ(ModeOf(inst + "bin/tool"), 0777 & ~mask);
+    EXPECT_EQ(ModeOf(inst + "readme.txt"), 0666 & ~mask);
+
+    ASSERT_EQ(chmod((inst + "Skyvault.exe").c_str(), 0700), 0);
+    ASSERT_EQ(chmod((inst + "readme.txt").c_str(), 0604), 0);
+    CRunResult again = RunPack({"unpack", out + "Compress.fix", out + "pack", inst});
+    ASSERT_EQ(again.m_nCode, 0) << again.m_strErr;
+    EXPECT_EQ(ModeOf(inst + "Skyvault.exe"), 0700u);
+    EXPECT_EQ(ModeOf(inst + "readme.txt"), 0604u);
+    EXPECT_EQ(ReadText(inst + "Skyvault.exe"), "#!/bin/sh\nexit 0\n");
 }
 
 TEST(PackCli, UnpackOfADamagedPackageFailsAndLosesNothing) {
