@@ -27,6 +27,7 @@ ORVIX_INIT_PLATFORM CStderrBackend g_stderrBackend;
 std::atomic<IMessageBackend*> g_backend{&g_stderrBackend};
 
 std::atomic<HWND> g_mainWnd{nullptr};
+std::atomic<bool> g_mainWndEnded{false};
 
 struct CAppTitle {
     std::mutex mutex;
@@ -67,9 +68,16 @@ int AfxMessageBox(const std::string& text, UINT type) {
 
 void SetThreadBoxGate(const std::atomic<bool>* stopped) { t_boxGate = stopped; }
 
-void SetMainWindow(HWND wnd) { g_mainWnd = wnd; }
+void SetMainWindow(HWND wnd) {
+    g_mainWnd = wnd;
+    g_mainWndEnded = false;
+}
 
 HWND AfxGetMainWnd() { return g_mainWnd; }
+
+void NoteMainWindowEnded() { g_mainWndEnded = true; }
+
+bool HasMainWindowEnded() { return g_mainWndEnded; }
 
 void SetAppTitle(const std::string& title) {
     CAppTitle& t = AppTitle();

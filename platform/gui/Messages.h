@@ -55,6 +55,11 @@ void SetThreadBoxGate(const std::atomic<bool>* stopped);
 void SetMainWindow(HWND wnd);
 HWND AfxGetMainWnd();
 
+// The main window's dialog was ended (its loop may still be unwinding): work that the
+// user interface would start now is not started. Any thread.
+void NoteMainWindowEnded();
+bool HasMainWindowEnded();
+
 // The caption of every AfxMessageBox: the application sets it at start (empty until
 // then). Callable from any thread, also while globals are built or destroyed.
 void SetAppTitle(const std::string& title);
