@@ -47,14 +47,18 @@ int CDialog::DoModal() {
     CKernel* k = CKernel::Get();
     m_bEnded = false;
     m_nResult = -1;
-    if (!k || !Build()) return -1;
+    if (!k) return -1;
+    m_bInModalLoop = true;  // EndDialog from OnInitDialog already ends the loop
+    if (!Build()) {
+        m_bInModalLoop = false;
+        return -1;
+    }
     // The owner takes no input while its modal dialog runs.
     HWND owner = GetOwner();
     CWnd* ownerWnd = CWnd::FromHandle(owner);
     const bool ownerWasEnabled = ownerWnd && ownerWnd->IsWindowEnabled();
     if (ownerWasEnabled) k->EnableWindow(owner, false);
     if (!m_bEnded) ShowWindow(SW_SHOW);
-    m_bInModalLoop = true;
     k->RunLoop(m_bEnded);
     m_bInModalLoop = false;
     if (ownerWasEnabled) k->EnableWindow(owner, true);

@@ -1,5 +1,6 @@
 #include "platform/gui/headless/HeadlessBackend.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/gui/Kernel.h"
@@ -51,8 +52,11 @@ bool CHeadlessBackend::PumpUntil(const std::function<bool()>& done, std::chrono:
     for (;;) {
         PumpAll();
         if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        // Woken by a post, or a short slice later to look at `done` again.
         std::unique_lock lock(m_wakeMutex);
-        if (!m_wakeCv.wait_until(lock, deadline, [&] { return m_woken; })) return done();
+        m_wakeCv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
+                            [&] { return m_woken; });
         m_woken = false;
     }
 }

@@ -41,6 +41,7 @@ public:
     // The test's controls, on the UI thread.
     void Advance(uint64_t ms);  // moves the clock, firing each timer at its due time
     void PumpAll();             // kernel rounds until nothing is left to deliver
+    void SkipClock(uint64_t ms) { m_now += ms; }  // time passing while the loop is busy
     // Pumps until `done` holds or `timeout` (real time) passes, for work from other threads.
     bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     void MoveTo(POINT screen);
