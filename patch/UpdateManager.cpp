@@ -23,6 +23,10 @@ namespace {
 // How often a waiting user interface thread runs its pump.
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 
+// Set while this thread (the user interface's) waits in StartUpdate for the worker
+// before: a stop asked for then is the player's cancel of the new Start.
+thread_local bool t_waitingToStart = false;
+
 }  // namespace
 
 CUpdateManager::CUpdateManager() {
@@ -90,7 +94,16 @@ bool CUpdateManager::StartUpdate(bool skip, gui::IProgressWindow* progress) {
     }
     // A job that was asked to stop may still be on its way out; it must not run on
     // beside the new one over the same downloaders and catalogue.
+    m_bCancelledWhileWaiting = false;
+    t_waitingToStart = true;
     WaitForWorker();
+    t_waitingToStart = false;
+    // The wait kept the user interface running: the player may have cancelled, or the
+    // old job's end may have closed the launcher. Either way nothing starts.
+    if (m_bCancelledWhileWaiting || gui::HasMainWindowEnded()) {
+        os::OutputDebugString("Start given up: cancelled or ending while the job before stopped\n");
+        return true;
+    }
 
     if (progress) progress->SetStatusText("");
     m_bNothingToUpdate = false;
@@ -169,6 +182,7 @@ void CUpdateManager::ShutDown() {
 }
 
 void CUpdateManager::StopUpdate() {
+    if (t_waitingToStart) m_bCancelledWhileWaiting = true;
     m_bAbort = true;
     g_FtpDownloader.m_bStop = true;
     g_HttpDownloader.m_bStop = true;

@@ -109,4 +109,5 @@ private:
     std::condition_variable m_workerEnded;
     std::thread m_worker;           // the thread object m_pThread points at while it runs
     bool m_bWorkerRunning = false;  // the worker has not yet returned from its job
+    bool m_bCancelledWhileWaiting = false;  // user interface thread only
 };
