@@ -1,6 +1,8 @@
 #include "platform/gui/Bitmap.h"
 
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/gui/BitmapProvider.h"
@@ -8,9 +10,6 @@
 
 namespace gui {
 
-namespace {
-
-// The size in the surface's own units: pixels divided by its device scale.
 SIZE SurfaceSize(cairo_surface_t* surface) {
     double sx = 1, sy = 1;
     cairo_surface_get_device_scale(surface, &sx, &sy);
@@ -25,18 +24,56 @@ SIZE SurfaceSize(cairo_surface_t* surface) {
     return {static_cast<LONG>(x2 - x1), static_cast<LONG>(y2 - y1)};
 }
 
+namespace {
+
+// Handles name surfaces in a table instead of being pointers, so that a control still
+// holding the handle of a deleted bitmap finds nothing rather than freed memory.
+class CHandleTable {
+public:
+    LPARAM Add(cairo_surface_t* surface) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        LPARAM handle = ++m_last;
+        m_surfaces.emplace(handle, surface);
+        return handle;
+    }
+    void Remove(LPARAM handle) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_surfaces.erase(handle);
+    }
+    cairo_surface_t* Find(LPARAM handle) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_surfaces.find(handle);
+        return it == m_surfaces.end() ? nullptr : cairo_surface_reference(it->second);
+    }
+
+private:
+    std::mutex m_mutex;
+    LPARAM m_last = 0;
+    std::unordered_map<LPARAM, cairo_surface_t*> m_surfaces;
+};
+
+CHandleTable& Handles() {
+    static CHandleTable* table = new CHandleTable;  // bitmaps in globals outlive statics
+    return *table;
+}
+
 }  // namespace
+
+cairo_surface_t* SurfaceFromHandle(LPARAM handle) { return handle ? Handles().Find(handle) : nullptr; }
 
 CBitmap::~CBitmap() { DeleteObject(); }
 
 CBitmap::CBitmap(CBitmap&& other) noexcept
-    : m_surface(std::exchange(other.m_surface, nullptr)), m_size(std::exchange(other.m_size, {})) {}
+    : m_surface(std::exchange(other.m_surface, nullptr)),
+      m_size(std::exchange(other.m_size, {})),
+      m_handle(std::exchange(other.m_handle, 0)) {}
 
 CBitmap& CBitmap::operator=(CBitmap&& other) noexcept {
     if (this != &other) {
         DeleteObject();
         m_surface = std::exchange(other.m_surface, nullptr);
         m_size = std::exchange(other.m_size, {});
+        m_handle = std::exchange(other.m_handle, 0);
     }
     return *this;
 }
@@ -69,12 +106,15 @@ bool CBitmap::Attach(cairo_surface_t* surface) {
     DeleteObject();
     m_surface = surface;
     m_size = SurfaceSize(surface);
+    m_handle = Handles().Add(surface);
     return true;
 }
 
 bool CBitmap::LoadBitmap(unsigned id) { return Attach(gui::LoadBitmap(id)); }
 
 void CBitmap::DeleteObject() {
+    if (m_handle) Handles().Remove(m_handle);
+    m_handle = 0;
     if (m_surface) cairo_surface_destroy(m_surface);
     m_surface = nullptr;
     m_size = {};

@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include "platform/gui/Geometry.h"
+#include "platform/gui/Messages.h"
 
 namespace gui {
 
@@ -32,12 +33,23 @@ public:
     void DeleteObject();
 
     bool IsCreated() const { return m_surface != nullptr; }
+    // The bitmap's handle, as STM_SETIMAGE carries it: a number that names this surface
+    // until DeleteObject (or destruction) and is never reused; 0 when not created.
+    LPARAM GetSafeHandle() const { return m_handle; }
     cairo_surface_t* GetSurface() const { return m_surface; }
     SIZE GetSize() const { return m_size; }
 
 private:
     cairo_surface_t* m_surface = nullptr;
     SIZE m_size;
+    LPARAM m_handle = 0;
 };
+
+// The size of `surface` in its own units: pixels divided by its device scale.
+SIZE SurfaceSize(cairo_surface_t* surface);
+
+// The surface of a live bitmap handle (a new reference), or null for 0 or a handle
+// whose bitmap has been deleted.
+cairo_surface_t* SurfaceFromHandle(LPARAM handle);
 
 }  // namespace gui

@@ -5,18 +5,24 @@
 namespace gui {
 
 namespace {
+
+// The ids of the built-in shapes, as IDC_ARROW and IDC_HAND name them.
+constexpr LPARAM kArrow = 32512;
+constexpr LPARAM kHand = 32649;
+
 std::atomic<ICursorProvider*> g_provider{nullptr};
-}
+
+}  // namespace
 
 ICursorProvider* SetCursorProvider(ICursorProvider* provider) { return g_provider.exchange(provider); }
 
-bool IsBuiltinCursor(HCURSOR cursor) { return cursor.id == IDC_ARROW || cursor.id == IDC_HAND; }
+bool IsBuiltinCursor(LPARAM id) { return id == kArrow || id == kHand; }
 
-cairo_surface_t* GetCursorImage(HCURSOR cursor, POINT* hotSpot) {
+cairo_surface_t* GetCursorImage(LPARAM id, POINT* hotSpot) {
     ICursorProvider* provider = g_provider.load();
-    if (!cursor || IsBuiltinCursor(cursor) || !provider) return nullptr;
+    if (id == 0 || IsBuiltinCursor(id) || !provider) return nullptr;
     POINT hot;
-    cairo_surface_t* image = provider->LoadCursorImage(cursor.id, &hot);
+    cairo_surface_t* image = provider->LoadCursorImage(id, &hot);
     if (image && cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
         return nullptr;
@@ -25,13 +31,12 @@ cairo_surface_t* GetCursorImage(HCURSOR cursor, POINT* hotSpot) {
     return image;
 }
 
-HCURSOR LoadCursor(unsigned id) {
-    HCURSOR cursor{id};
-    if (id == 0 || IsBuiltinCursor(cursor)) return cursor;
-    cairo_surface_t* image = GetCursorImage(cursor, nullptr);
-    if (!image) return {};
+LPARAM LoadCursor(LPARAM id) {
+    if (id == 0 || IsBuiltinCursor(id)) return id;
+    cairo_surface_t* image = GetCursorImage(id, nullptr);
+    if (!image) return 0;
     cairo_surface_destroy(image);
-    return cursor;
+    return id;
 }
 
 }  // namespace gui
