@@ -55,9 +55,8 @@ std::string ToUtf8(const std::string& text) {
     iconv(conv.Get(), nullptr, nullptr, nullptr, nullptr);  // initial shift state
 
     std::string out;
-    // A double-byte character never takes more than 4 bytes of UTF-8, nor does U+FFFD
-    // (3) for a single bad byte: this bound holds for any code page of at most 2 bytes
-    // per character, and the loop grows the buffer for any other.
+    // A first size that fits most double-byte texts; the loop grows it when it must
+    // (a bad byte takes 3 bytes of UTF-8).
     out.resize(text.size() * 2 + 16);
     char* in = const_cast<char*>(text.data());
     size_t inLeft = text.size();

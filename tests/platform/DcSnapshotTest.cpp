@@ -244,6 +244,36 @@ TEST(DcSnapshotTest, WindowContextBlitsThroughItsOrigin) {
     cairo_surface_destroy(window);
 }
 
+// On a window drawn at twice its logical size, a compatible bitmap has twice the pixels
+// and a blit through it keeps every one of them.
+TEST(DcSnapshotTest, CompatibleBitmapOfAScaledWindowKeepsItsPixels) {
+    cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 80, 80);
+    cairo_surface_set_device_scale(window, 2, 2);
+    cairo_t* cr = cairo_create(window);
+    gui::CDC client(cr);
+    client.FillSolidRect(0, 0, 40, 40, gui::RGB(0, 0, 0));
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 10.5, 10.5, 0.5, 0.5);  // one device pixel at (21, 21)
+    cairo_fill(cr);
+
+    gui::CBitmap buffer;
+    ASSERT_TRUE(buffer.CreateCompatibleBitmap(&client, 20, 20));
+    EXPECT_EQ(buffer.GetSize(), (gui::SIZE{20, 20}));
+    EXPECT_EQ(cairo_image_surface_get_width(buffer.GetSurface()), 40);
+    gui::CDC mem;
+    mem.CreateCompatibleDC(&client);
+    mem.SelectObject(&buffer);
+    ASSERT_TRUE(mem.BitBlt(0, 0, 20, 20, &client, 0, 0, gui::SRCCOPY));
+    ASSERT_TRUE(client.BitBlt(20, 20, 20, 20, &mem, 0, 0, gui::SRCCOPY));
+    EXPECT_EQ(PixelAt(window, 21, 21), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(window, 40 + 21, 40 + 21), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(window, 40 + 20, 40 + 21), 0xFF000000u) << "not smeared over its neighbours";
+    EXPECT_EQ(PixelAt(window, 40 + 22, 40 + 22), 0xFF000000u);
+    client.Detach();
+    cairo_destroy(cr);
+    cairo_surface_destroy(window);
+}
+
 TEST(DcSnapshotTest, SelectObjectHandsBackThePreviousObject) {
     gui::CBitmap first, second;
     first.CreateBitmap(8, 8);
