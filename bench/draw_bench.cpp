@@ -205,10 +205,52 @@ void RepaintBare(const Scene& scene, PangoLayout* layout) {
     cairo_surface_destroy(buffer);
 }
 
+struct CBareText {
+    PangoContext* context = gui::CreatePangoContext();
+    PangoLayout* layout = pango_layout_new(context);
+    CBareText() {
+        PangoFontDescription* desc = pango_font_description_new();
+        pango_font_description_set_family(desc, gui::kDefaultFontFamilies);
+        pango_font_description_set_absolute_size(desc, 13 * PANGO_SCALE);
+        pango_layout_set_font_description(layout, desc);
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        pango_font_description_free(desc);
+    }
+    ~CBareText() {
+        g_object_unref(layout);
+        g_object_unref(context);
+    }
+};
+
+std::string WindowPixels(const Scene& scene) {
+    cairo_surface_flush(scene.window);
+    const auto* data = reinterpret_cast<const char*>(cairo_image_surface_get_data(scene.window));
+    return std::string(data, static_cast<size_t>(cairo_image_surface_get_stride(scene.window)) * kHeight);
+}
+
+void ClearWindow(const Scene& scene) {
+    cairo_t* cr = cairo_create(scene.window);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
+// Both programs must draw the same picture, or their times say nothing.
+bool SamePicture(const Scene& scene, const gui::CFont& font) {
+    ClearWindow(scene);
+    RepaintThroughDc(scene, font);
+    const std::string throughDc = WindowPixels(scene);
+    ClearWindow(scene);
+    CBareText bare;
+    RepaintBare(scene, bare.layout);
+    return WindowPixels(scene) == throughDc;
+}
+
 void BM_RepaintThroughDc(benchmark::State& state) {
     const Scene& scene = GetScene();
     gui::CFont font;
     font.CreateFont(gui::kDefaultFontFamilies, 13);
+    if (!SamePicture(scene, font)) state.SkipWithError("the two programs draw different pictures");
     for (auto _ : state) {
         RepaintThroughDc(scene, font);
         cairo_surface_flush(scene.window);
@@ -219,20 +261,11 @@ BENCHMARK(BM_RepaintThroughDc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RepaintBareCairo(benchmark::State& state) {
     const Scene& scene = GetScene();
-    PangoContext* context = gui::CreatePangoContext();
-    PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, gui::kDefaultFontFamilies);
-    pango_font_description_set_absolute_size(desc, 13 * PANGO_SCALE);
-    pango_layout_set_font_description(layout, desc);
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    CBareText bare;
     for (auto _ : state) {
-        RepaintBare(scene, layout);
+        RepaintBare(scene, bare.layout);
         cairo_surface_flush(scene.window);
     }
-    pango_font_description_free(desc);
-    g_object_unref(layout);
-    g_object_unref(context);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(scene.ops.size()));
 }
 BENCHMARK(BM_RepaintBareCairo)->Unit(benchmark::kMillisecond)->UseRealTime();
