@@ -219,16 +219,18 @@ TEST(DcTextTest, ExtentGrowsWithTheTextAndHoldsItsInk) {
     EXPECT_EQ(empty.cx, 0);
     EXPECT_GT(empty.cy, 0);
     std::string text;
+    bool cjk = false;
     long previous = 0;
     for (const std::string& c : characters) {
         text += c;
+        cjk = cjk || c.size() == 2;
         gui::SIZE size = dc.GetTextExtent(text);
         EXPECT_GT(size.cx, previous) << text;
-        // CJK glyphs come from a font with a taller line.
-        if (static_cast<unsigned char>(text.back()) < 0x80 && text.size() < 11)
-            EXPECT_EQ(size.cy, empty.cy) << text;
-        else
+        // Once CJK glyphs are in, their font's taller line may make the text taller.
+        if (cjk)
             EXPECT_GE(size.cy, empty.cy) << text;
+        else
+            EXPECT_EQ(size.cy, empty.cy) << text;
         previous = size.cx;
     }
 
