@@ -65,9 +65,8 @@ CURLcode CHttpResponse::Open(const CInternetSession& session, const std::string&
         error = m_szError[0] ? m_szError : curl_easy_strerror(rc);
         return rc;
     }
-    curl_off_t length = -1;
-    curl_easy_getinfo(m_easy.Get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    m_bLengthStated = length >= 0;
+    curl_easy_getinfo(m_easy.Get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &m_nStatedLength);
+    m_bLengthStated = m_nStatedLength >= 0;
     return CURLE_OK;
 }
 
@@ -78,11 +77,9 @@ long CHttpResponse::Status() const {
 }
 
 uint32_t CHttpResponse::StatedLength() const {
-    curl_off_t length = -1;
-    if (m_easy) curl_easy_getinfo(m_easy.Get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     // Longer bodies were refused when the head arrived (the session's size limit).
-    return length > 0 && length <= static_cast<curl_off_t>(UINT32_MAX)
-               ? static_cast<uint32_t>(length)
+    return m_nStatedLength > 0 && m_nStatedLength <= static_cast<curl_off_t>(UINT32_MAX)
+               ? static_cast<uint32_t>(m_nStatedLength)
                : 0;
 }
 
@@ -90,9 +87,7 @@ bool CHttpResponse::SaveBody(COutputFile& file, uint64_t maxUnstated, uint64_t m
                              const std::atomic<bool>* stop) {
     if (m_bTaken || !m_bAdded) return false;
     m_bTaken = true;
-    curl_off_t stated = -1;
-    curl_easy_getinfo(m_easy.Get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &stated);
-    if (stated > 0 && static_cast<uint64_t>(stated) > maxBytes) return false;
+    if (m_nStatedLength > 0 && static_cast<uint64_t>(m_nStatedLength) > maxBytes) return false;
     if (m_bDone) return m_result == CURLE_OK;  // a response without a body
     m_pFile = &file;
     m_nMaxUnstated = maxUnstated;

@@ -59,6 +59,7 @@ private:
     CURLcode m_result = CURLE_OK;
     COutputFile* m_pFile = nullptr;
     bool m_bLengthStated = false;
+    curl_off_t m_nStatedLength = -1;  // as the head states it; -1 when it states none
     uint64_t m_nWritten = 0;
     uint64_t m_nMaxUnstated = 0;
     uint64_t m_nMaxBytes = 0;

@@ -41,16 +41,7 @@ bool COutputFile::CreateReplacing(const std::string& path) {
     m_strTemp = name.data();
     // A new file gets the permissions a plain creation would give it; a replaced file
     // keeps its own.
-    struct stat st;
-    mode_t mode;
-    if (::stat(m_strTarget.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        // Read, not set and restored: a file another thread creates meanwhile would get
-        // no umask at all.
-        mode = 0666 & ~os::CurrentUmask();
-    }
-    m_bFailed = ::fchmod(m_fd.Get(), mode) != 0;
+    m_bFailed = ::fchmod(m_fd.Get(), os::ReplacementMode(m_strTarget, {})) != 0;
     return true;
 }
 

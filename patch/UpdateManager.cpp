@@ -169,23 +169,25 @@ void CUpdateManager::WaitForWorker() {
     old.join();  // it has returned from its job: this is only its exit
 }
 
+void CUpdateManager::RequestStop() {
+    m_bAbort = true;
+    g_FtpDownloader.m_bStop = true;
+    g_HttpDownloader.m_bStop = true;
+}
+
 void CUpdateManager::ShutDown() {
     {
         std::lock_guard lock(m_workerMutex);
         if (!m_worker.joinable()) return;
     }
-    m_bAbort = true;
-    g_FtpDownloader.m_bStop = true;
-    g_HttpDownloader.m_bStop = true;
+    RequestStop();
     m_pThread = nullptr;
     WaitForWorker();
 }
 
 void CUpdateManager::StopUpdate() {
     if (t_waitingToStart) m_bCancelledWhileWaiting = true;
-    m_bAbort = true;
-    g_FtpDownloader.m_bStop = true;
-    g_HttpDownloader.m_bStop = true;
+    RequestStop();
     if (m_pThread.exchange(nullptr)) os::OutputDebugString("ExitInstance Thread\n");
     if (m_pProgressWnd) m_pProgressWnd->Close();
 }

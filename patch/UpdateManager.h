@@ -98,6 +98,8 @@ public:
 
 private:
     bool RunSelfUpdate();
+    // The stop flags of the job and of both downloaders.
+    void RequestStop();
 
     static bool StartThread(std::function<void()> body, std::thread& thread);
 

@@ -2,13 +2,11 @@
 
 #include <atomic>
 
+#include "platform/gui/MessageIds.h"
+
 namespace gui {
 
 namespace {
-
-// The ids of the built-in shapes, as IDC_ARROW and IDC_HAND name them.
-constexpr LPARAM kArrow = 32512;
-constexpr LPARAM kHand = 32649;
 
 std::atomic<ICursorProvider*> g_provider{nullptr};
 
@@ -16,7 +14,7 @@ std::atomic<ICursorProvider*> g_provider{nullptr};
 
 ICursorProvider* SetCursorProvider(ICursorProvider* provider) { return g_provider.exchange(provider); }
 
-bool IsBuiltinCursor(LPARAM id) { return id == kArrow || id == kHand; }
+bool IsBuiltinCursor(LPARAM id) { return id == IDC_ARROW || id == IDC_HAND; }
 
 cairo_surface_t* GetCursorImage(LPARAM id, POINT* hotSpot) {
     ICursorProvider* provider = g_provider.load();

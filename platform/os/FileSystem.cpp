@@ -200,16 +200,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents) {
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
 
-    mode_t mode = 0666;
-    struct stat st;
-    bool existed = ::stat(target.c_str(), &st) == 0;
-    if (existed) {
-        mode = st.st_mode & 07777;
-    } else {
-        // Read, not set and restored: a file another thread creates meanwhile would get
-        // no umask at all.
-        mode &= ~CurrentUmask();
-    }
+    const mode_t mode = ReplacementMode(target, {});
 
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');

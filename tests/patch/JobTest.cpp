@@ -78,13 +78,16 @@ public:
     bool IsUp() const { return m_http->IsUp() && m_ftpServer->IsUp(); }
     std::string Url() const { return m_http->Url(""); }
 
-    // The server list, as the publisher's site and the region's server both serve it.
-    void WriteServerList(const std::string& ver, const std::string& regionExtra = "") {
+    // The server list, as the publisher's site and the region's server both serve it;
+    // the region's web server is this publisher's unless `httpUrl` names another.
+    void WriteServerList(const std::string& ver, const std::string& regionExtra = "",
+                         const std::string& httpUrl = "") {
         const std::string list = "[common]\r\nRegionNum=1\r\nVer=" + ver +
                                  "\r\nFtpPath=patch\r\nHttpPath=/sv\r\nNOTICE=\r\n"
                                  "[Region1]\r\nName=Test\r\nFTPURL=127.0.0.1\r\nFTPID=" +
                                  kUser + "\r\nFTPPW=" + kPassword +
-                                 "\r\nServerIP=127.0.0.1\r\nServerPort=7000\r\nHTTPURL=" + Url() +
+                                 "\r\nServerIP=127.0.0.1\r\nServerPort=7000\r\nHTTPURL=" +
+                                 (httpUrl.empty() ? Url() : httpUrl) +
                                  "\r\n" + regionExtra;
         WriteText(m_web / "skyvault_full/Config.ini", list);
         WriteText(m_web / "sv/Config.ini", list);
@@ -890,11 +893,8 @@ TEST_F(JobTest, EndlessControlFileStopsAtItsCapAndKeepsTheEarlierFile) {
         while (!c.Peer().Stopping() && c.Send(chunk)) {
         }
     });
-    list = "[common]\r\nRegionNum=1\r\nVer=1.0\r\nFtpPath=patch\r\nHttpPath=/sv\r\n[Region1]\r\n"
-           "Name=Test\r\nFTPURL=127.0.0.1\r\nFTPID=player\r\nFTPPW=pw\r\nServerIP=127.0.0.1\r\n"
-           "ServerPort=7000\r\nHTTPURL=http://127.0.0.1:" + std::to_string(web.Port()) + "\r\n";
-    WriteText(m_publisher.m_web / "skyvault_full/Config.ini", list);
-    MakeReadable(m_publisher.m_web.Path());
+    m_publisher.WriteServerList("1.0", "", "http://127.0.0.1:" + std::to_string(web.Port()));
+    list = ReadText(m_publisher.m_web / "skyvault_full/Config.ini");
     fs::create_directories(m_game / "fix");
     WriteText(m_game / "fix/_Compress.fix", "earlier catalogue");
 
