@@ -1,7 +1,6 @@
 #pragma once
 // The images of static picture controls are bitmap handles (CBitmap::GetSafeHandle):
-// this provider gives the kernel their sizes and paints them. The application installs
-// one with SetImageProvider.
+// this provider gives the kernel their sizes and paints them. It is the default one.
 
 #include "platform/gui/ImageProvider.h"
 

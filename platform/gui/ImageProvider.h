@@ -19,7 +19,8 @@ public:
     virtual void DrawImage(cairo_t* cr, LPARAM image, POINT origin) = 0;
 };
 
-// Installs `provider` (not owned; null removes it) and returns the previous one.
+// Installs `provider` (not owned; null goes back to the default) and returns the
+// previous one. Without one, images are bitmap handles (CBitmapImageProvider).
 IImageProvider* SetImageProvider(IImageProvider* provider);
 IImageProvider* GetImageProvider();
 

@@ -70,6 +70,9 @@ public:
     bool SetWindowPos(HWND wnd, const RECT& rect, UINT flags);
     bool ShowWindow(HWND wnd, int cmd);
     bool EnableWindow(HWND wnd, bool enable);
+    // The window's shape (window coordinates; copied, null removes it): pointer input
+    // outside it passes through, and a top-level window shows only inside it.
+    bool SetWindowRgn(HWND wnd, const cairo_region_t* region, bool redraw);
     bool IsEnabledForInput(HWND wnd);
     void Activate(HWND wnd, UINT how);
     HWND ActiveWindow() const { return m_active; }
@@ -109,6 +112,7 @@ public:
     void NativeResizeRequest(HWND top, const RECT& proposed, int edge);
     void NativeDragEnded(HWND top);
     void NativeExposed(HWND top);
+    void NativeScaleChanged(HWND top);
     void BoxClosed(uint64_t box, int result);
 
 private:
@@ -141,6 +145,8 @@ private:
     RECT InTop(CWindowRecord& rec, HWND* top);  // window rect in its top-level's coordinates
     RECT ClientInTop(CWindowRecord& rec, HWND* top);
     RECT CalcClient(HWND wnd, const RECT& rect);
+    CSurfacePtr MakeSurface(HWND top, const RECT& rect);
+    bool InShape(CWindowRecord& rec, POINT screen);
     void ApplyRect(CWindowRecord& rec, const RECT& rect, bool sizeMessages);
     void SetShowState(CWindowRecord& rec, int cmd);
     void MinimizeOwned(HWND owner, bool minimize);

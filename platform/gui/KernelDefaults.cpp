@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/gui/BitmapImageProvider.h"
 #include "platform/gui/ImageProvider.h"
 #include "platform/gui/Kernel.h"
 #include "platform/gui/Metrics.h"
@@ -29,7 +30,12 @@ void FillRgb(cairo_t* cr, uint32_t rgb) {
 }  // namespace
 
 IImageProvider* SetImageProvider(IImageProvider* provider) { return g_imageProvider.exchange(provider); }
-IImageProvider* GetImageProvider() { return g_imageProvider.load(); }
+IImageProvider* GetImageProvider() {
+    // Bitmap handles unless the application installed another provider.
+    static CBitmapImageProvider bitmaps;
+    IImageProvider* p = g_imageProvider.load();
+    return p ? p : &bitmaps;
+}
 
 void CKernel::DefaultNcCalcSize(CWindowRecord& rec, RECT* r) {
     if (rec.IsChild() && !(rec.style & WS_BORDER)) return;

@@ -13,7 +13,8 @@ HWND CKernel::WindowFromPoint(POINT screen, HWND& top) {
     top = nullptr;
     for (auto it = m_zOrder.rbegin(); it != m_zOrder.rend(); ++it) {
         CWindowRecord* r = Find(*it);
-        if (r && r->visible && !r->minimized && !r->hiddenWithOwner && r->rect.Contains(screen)) {
+        if (r && r->visible && !r->minimized && !r->hiddenWithOwner && r->rect.Contains(screen) &&
+            InShape(*r, screen)) {
             top = *it;
             break;
         }
@@ -29,7 +30,7 @@ HWND CKernel::WindowFromPoint(POINT screen, HWND& top) {
         HWND hit = nullptr;
         for (auto it = r->children.rbegin(); it != r->children.rend(); ++it) {
             CWindowRecord* c = Find(*it);
-            if (c && c->visible && c->enabled && WindowRectOnScreen(*it).Contains(screen)) {
+            if (c && c->visible && c->enabled && WindowRectOnScreen(*it).Contains(screen) && InShape(*c, screen)) {
                 hit = *it;
                 break;
             }

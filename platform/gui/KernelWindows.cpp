@@ -46,9 +46,8 @@ HWND CKernel::Create(CWnd* handler, DWORD exStyle, const std::string& text, DWOR
     CWindowRecord& r = *m_windows[hwnd];
     r.client = CalcClient(hwnd, rect);
     if (!child) {
-        r.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(rect.Width(), 1),
-                                                   std::max(rect.Height(), 1)));
         m_backend.CreateNative(hwnd, rect, r.owner);
+        r.surface = MakeSurface(hwnd, rect);
         r.nativeCreated = true;
     }
     SendNow(hwnd, WM_CREATE, 0, 0);
@@ -170,6 +169,58 @@ RECT CKernel::ClientRectOnScreen(HWND wnd) {
     return rec->client.Offset(w.left, w.top);
 }
 
+CSurfacePtr CKernel::MakeSurface(HWND top, const RECT& rect) {
+    // Drawn at the window's device resolution, addressed in logical pixels, so that
+    // text and art stay crisp on a scaled screen.
+    const int scale = std::clamp(m_backend.ScaleFactor(top), 1, 8);
+    CSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(rect.Width(), 1) * scale,
+                                                   std::max(rect.Height(), 1) * scale));
+    cairo_surface_set_device_scale(surface.get(), scale, scale);
+    return surface;
+}
+
+bool CKernel::InShape(CWindowRecord& rec, POINT screen) {
+    if (!rec.shape) return true;
+    const RECT w = WindowRectOnScreen(rec.hwnd);
+    return cairo_region_contains_point(rec.shape.get(), screen.x - w.left, screen.y - w.top) != 0;
+}
+
+bool CKernel::SetWindowRgn(HWND wnd, const cairo_region_t* region, bool redraw) {
+    if (!IsUiThread()) {
+        // The copy is made here, so the caller may free its region at once.
+        CRegionPtr copy(region ? cairo_region_copy(region) : nullptr);
+        cairo_region_t* raw = copy.get();
+        return CallOnUiThread([=, this] { return SetWindowRgn(wnd, raw, redraw) ? 1 : 0; }) != 0;
+    }
+    CWindowRecord* rec = Find(wnd);
+    if (!rec) return false;
+    rec->shape.reset(region ? cairo_region_copy(region) : nullptr);
+    if (!rec->IsChild()) {
+        m_backend.SetShape(wnd, rec->shape.get());
+        if (redraw) {
+            rec->update.Add(MakeRect(0, 0, rec->rect.Width(), rec->rect.Height()));
+            rec->ncDirty = rec->eraseDirty = true;
+            m_backend.Wake();
+        }
+    } else if (redraw && rec->parent) {
+        HWND top = nullptr;
+        const RECT r = InTop(*rec, &top);
+        if (CWindowRecord* t = Find(top)) {
+            t->update.Add(r);
+            t->eraseDirty = true;
+            m_backend.Wake();
+        }
+    }
+    return true;
+}
+
+void CKernel::NativeScaleChanged(HWND top) {
+    CWindowRecord* rec = Find(top);
+    if (!rec || rec->IsChild()) return;
+    rec->surface = MakeSurface(top, rec->rect);
+    NativeExposed(top);
+}
+
 RECT CKernel::CalcClient(HWND wnd, const RECT& rect) {
     RECT r = rect;
     SendNow(wnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r));
@@ -204,8 +255,7 @@ void CKernel::ApplyRect(CWindowRecord& rec, const RECT& rect, bool sizeMessages)
     if (!r) return;
     if (!r->IsChild()) {
         if (sized) {
-            r->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(rect.Width(), 1),
-                                                        std::max(rect.Height(), 1)));
+            r->surface = MakeSurface(wnd, rect);
             r->update.Clear();
             r->update.Add(MakeRect(0, 0, rect.Width(), rect.Height()));
             r->ncDirty = r->eraseDirty = true;
@@ -382,6 +432,7 @@ bool CKernel::EnableWindow(HWND wnd, bool enable) {
                 break;
             }
     }
+    if (!rec->IsChild()) m_backend.EnableNative(wnd, enable);
     SendNow(wnd, WM_ENABLE, enable, 0);
     return wasDisabled;
 }

@@ -12,8 +12,13 @@ namespace gui {
 using DWORD = uint32_t;
 using BOOL = int;
 using UINT_PTR = uintptr_t;
+// GLib defines both as macros with the same values; whichever comes first serves.
+#ifndef FALSE
 inline constexpr BOOL FALSE = 0;
+#endif
+#ifndef TRUE
 inline constexpr BOOL TRUE = 1;
+#endif
 
 // Window messages (WM_CLOSE and WM_USER are in Messages.h).
 inline constexpr UINT WM_NULL = 0x0000;

@@ -46,6 +46,14 @@ public:
     virtual void RaiseNative(HWND wnd) = 0;
     // The window's backing surface (window size) changed in `dirty` (window coordinates).
     virtual void Present(HWND wnd, cairo_surface_t* surface, const RECT& dirty) = 0;
+    // Device pixels per logical pixel of the window: its surface is drawn at that
+    // resolution. A change is reported through the kernel's NativeScaleChanged.
+    virtual int ScaleFactor(HWND wnd) = 0;
+    // The window's shape in window coordinates, for what shows and what takes input;
+    // null: the whole rectangle.
+    virtual void SetShape(HWND wnd, const cairo_region_t* region) = 0;
+    // A top-level window was enabled or disabled: its native child follows.
+    virtual void EnableNative(HWND wnd, bool enabled) = 0;
 
     // Hands a move or a resize by the pointer to the window manager; `edge` is the
     // hit-test code of the border. The backend reports the result through the

@@ -19,6 +19,10 @@ struct CSurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 using CSurfacePtr = std::unique_ptr<cairo_surface_t, CSurfaceDeleter>;
+struct CRegionDeleter {
+    void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
+};
+using CRegionPtr = std::unique_ptr<cairo_region_t, CRegionDeleter>;
 
 struct CWindowRecord {
     HWND hwnd = nullptr;
@@ -43,6 +47,7 @@ struct CWindowRecord {
     std::map<std::string, intptr_t> props;
     LPARAM cursor = IDC_ARROW;
     LPARAM image = 0;  // static controls
+    CRegionPtr shape;  // SetWindowRgn, window coordinates; null: the whole rectangle
     bool dying = false;
     bool nativeCreated = false;
 

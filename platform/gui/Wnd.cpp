@@ -1,6 +1,7 @@
 #include "platform/gui/Wnd.h"
 
 #include "platform/gui/Kernel.h"
+#include "platform/gui/Region.h"
 
 namespace gui {
 namespace {
@@ -121,6 +122,11 @@ bool CWnd::IsWindowVisible() const {
 bool CWnd::EnableWindow(bool enable) {
     CKernel* k = K();
     return k && m_hWnd && k->EnableWindow(m_hWnd, enable);
+}
+
+int CWnd::SetWindowRgn(const CRgn* rgn, bool redraw) {
+    CKernel* k = K();
+    return k && m_hWnd && k->SetWindowRgn(m_hWnd, rgn ? rgn->Get() : nullptr, redraw) ? 1 : 0;
 }
 
 bool CWnd::IsWindowEnabled() const {

@@ -14,6 +14,8 @@
 
 namespace gui {
 
+class CRgn;
+
 struct PAINTSTRUCT {
     cairo_t* cr = nullptr;  // origin at the client area's top-left, clipped to the update
     RECT rcPaint;           // the update's bounds, client coordinates
@@ -72,6 +74,9 @@ public:
     intptr_t GetProp(const std::string& name) const;
     intptr_t RemoveProp(const std::string& name);
     void SetClassCursor(LPARAM cursor);
+    // Shapes the window (window coordinates; the region is copied, null removes the
+    // shape): it shows and takes pointer input only inside. Nonzero on success.
+    int SetWindowRgn(const CRgn* rgn, bool redraw);
 
     CWnd* GetParent() const;
     HWND GetOwner() const;

@@ -178,7 +178,7 @@ LPARAM CHeadlessBackend::Cursor(HWND wnd) const {
 std::vector<std::string> CHeadlessBackend::Log() const { return m_log; }
 
 void CHeadlessBackend::CreateNative(HWND wnd, const RECT& rect, HWND owner) {
-    m_natives[wnd] = Native{rect, NativeShow::Hidden, owner};
+    m_natives[wnd] = Native{rect, NativeShow::Hidden, owner, {}};
 }
 
 void CHeadlessBackend::DestroyNative(HWND wnd) { m_natives.erase(wnd); }
@@ -208,6 +208,28 @@ void CHeadlessBackend::OpenBox(uint64_t box, const std::string& text, const std:
 void CHeadlessBackend::PlaceNativeChild(HWND child, HWND top, const RECT& rect, bool visible) {
     m_log.push_back("native child " + Hex(child) + " in " + Hex(top) + " at " + Rect(rect) +
                     (visible ? " shown" : " hidden"));
+}
+
+void CHeadlessBackend::SetShape(HWND wnd, const cairo_region_t* region) {
+    std::vector<RECT>& shape = m_natives[wnd].shape;
+    shape.clear();
+    if (region) {
+        for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(region, i, &r);
+            shape.push_back(MakeRect(r.x, r.y, r.width, r.height));
+        }
+    }
+    m_log.push_back("shape " + Hex(wnd) + " " + std::to_string(shape.size()));
+}
+
+std::vector<RECT> CHeadlessBackend::Shape(HWND wnd) const {
+    auto it = m_natives.find(wnd);
+    return it == m_natives.end() ? std::vector<RECT>{} : it->second.shape;
+}
+
+void CHeadlessBackend::EnableNative(HWND wnd, bool enabled) {
+    m_log.push_back(std::string(enabled ? "enable " : "disable ") + Hex(wnd));
 }
 
 void CHeadlessBackend::DestroyNativeChild(HWND child) { m_log.push_back("native child " + Hex(child) + " destroyed"); }

@@ -64,6 +64,10 @@ public:
     LPARAM Cursor(HWND wnd) const;
     std::vector<std::string> Log() const;  // cursors, drags, native children, in order
     bool Dragging() const { return m_drag.wnd != nullptr; }
+    // The scale factor every window reports (set before creating windows).
+    void SetScale(int scale) { m_scale = scale; }
+    // The window's shape as its rectangles (window coordinates); empty when it has none.
+    std::vector<RECT> Shape(HWND wnd) const;
 
     // IWindowBackend.
     uint64_t Now() override { return m_now.load(); }
@@ -77,6 +81,9 @@ public:
     void ShowNative(HWND wnd, NativeShow show) override;
     void RaiseNative(HWND) override {}
     void Present(HWND, cairo_surface_t*, const RECT&) override { ++m_presents; }
+    int ScaleFactor(HWND) override { return m_scale; }
+    void SetShape(HWND wnd, const cairo_region_t* region) override;
+    void EnableNative(HWND wnd, bool enabled) override;
     void BeginMoveDrag(HWND wnd, int button, POINT screen, uint32_t time) override;
     void BeginResizeDrag(HWND wnd, int edge, int button, POINT screen, uint32_t time) override;
     void SetCursor(HWND wnd, LPARAM cursor) override;
@@ -92,6 +99,7 @@ private:
         RECT rect;
         NativeShow show = NativeShow::Hidden;
         HWND owner = nullptr;
+        std::vector<RECT> shape;
     };
     struct Drag {
         HWND wnd = nullptr;
@@ -116,6 +124,7 @@ private:
     std::vector<std::string> m_log;
     Drag m_drag;
     int m_presents = 0;
+    int m_scale = 1;
 };
 
 }  // namespace gui
