@@ -1,6 +1,7 @@
 // The kernel on real GTK windows, in a private X server with a window manager: where a
 // window appears and how it looks, a click on a child control, a caption drag, and the
 // pixels the X server shows compared with the headless rendering of the same window.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -250,6 +251,111 @@ TEST_F(GtkBackendTest, ScreenPixelsMatchTheHeadlessRendering) {
     EXPECT_TRUE(testing_support::ImagesMatch(actual, expected, 2, "gtk-scene"));
     cairo_surface_destroy(actual);
     cairo_surface_destroy(expected);
+}
+
+// The native child slot holds a real widget at the child's place, drawn over the
+// kernel's surface, and insensitive while its window is disabled.
+TEST_F(GtkBackendTest, NativeChildShowsInItsSlotAndFollowsItsWindow) {
+    StartKernel();
+    const RECT rect = MakeRect(100, 100, 300, 200);
+    CScene top;
+    ASSERT_TRUE(top.CreateEx(0, "scene", WS_POPUP, rect, nullptr));
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, "", WS_CHILD | WS_VISIBLE, MakeRect(40, 50, 120, 80), top.m_hWnd, 9,
+                              WindowKind::NativeChild));
+    GtkWidget* area = GTK_WIDGET(g_object_ref_sink(gtk_drawing_area_new()));  // the test's own reference
+    g_signal_connect(area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
+                         cairo_set_source_rgb(cr, 0, 1, 0);
+                         cairo_paint(cr);
+                         return TRUE;
+                     }),
+                     nullptr);
+    m_backend->SetNativeWidget(view.m_hWnd, area);
+    top.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(Shown(top, rect));
+    PumpFor(300);
+    GtkAllocation a{};
+    gtk_widget_get_allocation(area, &a);
+    EXPECT_EQ(MakeRect(a.x, a.y, a.width, a.height), MakeRect(40, 50, 120, 80));
+    gdk_display_sync(gdk_display_get_default());
+    cairo_surface_t* shot = s_display->Capture(rect.left, rect.top, rect.Width(), rect.Height());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(testing_support::PixelAt(shot, 40, 50), 0xFF00FF00u);
+    EXPECT_EQ(testing_support::PixelAt(shot, 159, 129), 0xFF00FF00u);
+    EXPECT_NE(testing_support::PixelAt(shot, 39, 50), 0xFF00FF00u);
+    EXPECT_NE(testing_support::PixelAt(shot, 160, 130), 0xFF00FF00u);
+    cairo_surface_destroy(shot);
+
+    top.EnableWindow(false);
+    EXPECT_FALSE(gtk_widget_is_sensitive(area));
+    top.EnableWindow(true);
+    EXPECT_TRUE(gtk_widget_is_sensitive(area));
+    view.ShowWindow(SW_HIDE);
+    EXPECT_FALSE(gtk_widget_get_visible(area));
+    view.DestroyWindow();
+    EXPECT_EQ(gtk_widget_get_parent(area), nullptr);
+    EXPECT_EQ(G_OBJECT(area)->ref_count, 1u) << "the backend let go of it";
+    g_object_unref(area);
+}
+
+// The one open GTK message dialog, or null.
+GtkMessageDialog* OpenBox() {
+    GtkMessageDialog* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+        if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+            found = GTK_MESSAGE_DIALOG(l->data);
+    g_list_free(all);
+    return found;
+}
+
+std::string TextOf(GtkMessageDialog* box, const char* property) {
+    gchar* text = nullptr;
+    g_object_get(box, property, &text, nullptr);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+// A box carries server text as it is (no format, no markup), converted from the code
+// page, with the application's title; from a worker it is shown without a loop of its
+// own while the worker waits, on the UI thread with one. Either answers OK.
+TEST_F(GtkBackendTest, MessageBoxesShowPlainTextAndAnswer) {
+    StartKernel();
+    SetAppTitle("Orvix");
+    CProbe main;
+    ASSERT_TRUE(main.CreateTop(MakeRect(100, 100, 300, 200), kCaptioned));
+    main.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(Shown(main, MakeRect(100, 100, 300, 200)));
+
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = AfxMessageBox("<b>50%s</b> of \xc7\xf8 done %n"); });
+    GtkMessageDialog* box = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return (box = OpenBox()) != nullptr; }));
+    if (box) {
+        EXPECT_EQ(TextOf(box, "text"), "<b>50%s</b> of \xe5\x8c\xba done %n");
+        EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(box)), std::string("Orvix"));
+        EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(box))) << "the worker's box holds no grab";
+        EXPECT_EQ(answer.load(), 0) << "the worker waits for the answer";
+        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return answer.load() != 0; }));
+    worker.join();
+    EXPECT_EQ(answer.load(), IDOK);
+
+    // On the UI thread: a modal box with a loop of its own, answered from inside it.
+    bool sawModal = false;
+    g_timeout_add(100, +[](gpointer data) -> gboolean {
+        if (GtkMessageDialog* b = OpenBox()) {
+            *static_cast<bool*>(data) = gtk_window_get_modal(GTK_WINDOW(b));
+            gtk_dialog_response(GTK_DIALOG(b), GTK_RESPONSE_OK);
+            return G_SOURCE_REMOVE;
+        }
+        return G_SOURCE_CONTINUE;
+    }, &sawModal);
+    EXPECT_EQ(AfxMessageBox("Cannot reach the server"), IDOK);
+    EXPECT_TRUE(sawModal);
+    EXPECT_TRUE(PumpUntil([&] { return OpenBox() == nullptr; }));
 }
 
 // On a screen at scale 2 the window keeps its logical size and is drawn at twice the
