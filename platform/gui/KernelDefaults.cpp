@@ -122,6 +122,7 @@ LRESULT CKernel::DefaultStatic(CWindowRecord& rec, UINT msg, WPARAM wParam, LPAR
     case STM_SETIMAGE: {
         if (wParam != IMAGE_BITMAP) return 0;
         const LPARAM old = rec.image;
+        if (old == lParam) return old;  // the same picture: nothing to size or paint
         rec.image = lParam;
         SIZE size;
         IImageProvider* provider = GetImageProvider();
