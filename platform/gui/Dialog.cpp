@@ -76,6 +76,11 @@ bool CDialog::Create() {
     return true;
 }
 
+bool CDialog::Create(CWnd* parent) {
+    m_pParent = parent;
+    return Create();
+}
+
 void CDialog::EndDialog(int result) {
     if (m_hWnd && m_hWnd == AfxGetMainWnd()) NoteMainWindowEnded();
     if (m_bInModalLoop) {

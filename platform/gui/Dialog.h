@@ -17,6 +17,8 @@ public:
     // The EndDialog result; -1 when the window could not be made.
     int DoModal();
     bool Create();
+    // Modeless, owned by `parent` (which replaces the one given at construction).
+    bool Create(CWnd* parent);
     void EndDialog(int result);
     bool UpdateData(bool save = true);
     bool IsModal() const { return m_bInModalLoop; }

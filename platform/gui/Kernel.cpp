@@ -1,5 +1,6 @@
 // The kernel's queue, cross-thread calls, loops, message boxes and timers.
 #include "platform/gui/Kernel.h"
+#include "platform/gui/Metrics.h"
 
 #include <atomic>
 
@@ -311,6 +312,24 @@ cairo_surface_t* CKernel::Surface(HWND top) {
 
 void CKernel::Reap() {
     if (m_depth == 0) m_graveyard.clear();
+}
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+    case SM_CXSCREEN:
+    case SM_CYSCREEN: {
+        CKernel* k = CKernel::Get();
+        if (!k) return 0;
+        const SIZE screen = k->Backend().ScreenSize();
+        return index == SM_CXSCREEN ? screen.cx : screen.cy;
+    }
+    case SM_CYCAPTION: return kCaptionHeight;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return kSizingFrame;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return kDialogFrame;
+    default: return 0;
+    }
 }
 
 }  // namespace gui

@@ -52,6 +52,16 @@ HWND CKernel::Create(CWnd* handler, DWORD exStyle, const std::string& text, DWOR
     }
     SendNow(hwnd, WM_CREATE, 0, 0);
     if (!Find(hwnd)) return nullptr;  // destroyed by its own WM_CREATE
+    // Its first size and place, as every later change tells them, so that a window
+    // laying out or shaping itself on WM_SIZE does so from the start.
+    if (CWindowRecord* made = Find(hwnd)) {
+        const RECT c = ClientRectOnScreen(hwnd);
+        const RECT o = made->IsChild() ? made->client.Offset(rect.left, rect.top) : c;
+        const LPARAM size = MAKELPARAM(made->client.Width(), made->client.Height());
+        SendNow(hwnd, WM_SIZE, SIZE_RESTORED, size);
+        if (Find(hwnd)) SendNow(hwnd, WM_MOVE, 0, MAKELPARAM(o.left, o.top));
+    }
+    if (!Find(hwnd)) return nullptr;
     if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
     return hwnd;
 }

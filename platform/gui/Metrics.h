@@ -27,4 +27,17 @@ inline constexpr uint32_t kUnpaintedFrameColour = 0x404040;
 inline constexpr LONG DialogUnitsToPixelsX(LONG du) { return (du * kDialogBaseX + 2) / 4; }
 inline constexpr LONG DialogUnitsToPixelsY(LONG du) { return (du * kDialogBaseY + 4) / 8; }
 
+// GetSystemMetrics indices the dialogs read.
+inline constexpr int SM_CXSCREEN = 0;
+inline constexpr int SM_CYSCREEN = 1;
+inline constexpr int SM_CYCAPTION = 4;
+inline constexpr int SM_CXFRAME = 32;
+inline constexpr int SM_CYFRAME = 33;
+inline constexpr int SM_CXDLGFRAME = 7;
+inline constexpr int SM_CYDLGFRAME = 8;
+
+// The fixed metrics above, and the primary screen's size from the running kernel's
+// backend (0 without a kernel); 0 for an index not listed.
+int GetSystemMetrics(int index);
+
 }  // namespace gui

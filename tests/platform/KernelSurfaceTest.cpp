@@ -1,6 +1,7 @@
 // A window's backing surface as the window code reaches it: paint and window device
 // contexts, the window region, the scale factor, and bitmap handles in static pictures.
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/Metrics.h"
 #include "platform/gui/PaintDC.h"
 #include "platform/gui/Region.h"
 #include "platform/gui/Static.h"
@@ -154,6 +155,28 @@ TEST_F(SurfaceTest, StaticPictureShowsABitmapHandleByDefault) {
     top.ShowWindow(SW_SHOW);
     m_backend.PumpAll();
     EXPECT_EQ(PixelAt(m_kernel.Surface(top.m_hWnd), 5 + 11, 5 + 7), 0xFF008000u);
+}
+
+}  // namespace
+
+namespace {
+
+// A new window hears its first size and place right after WM_CREATE, as after every
+// later change; the metrics the dialogs read are the fixed ones and the backend's screen.
+TEST_F(SurfaceTest, NewWindowIsToldItsSizeAndTheScreenIsTheBackends) {
+    CProbe wnd;
+    ASSERT_TRUE(wnd.CreateTop(MakeRect(30, 40, 200, 150), kFramed));
+    std::vector<UINT> order;
+    for (const Msg& m : wnd.log)
+        if (m.msg == WM_CREATE || m.msg == WM_SIZE || m.msg == WM_MOVE) order.push_back(m.msg);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_MOVE}));
+    ASSERT_EQ(wnd.Count(WM_SIZE), 1u);
+    EXPECT_EQ(wnd.Of(WM_SIZE)[0].lParam, MAKELPARAM(200 - 8, 150 - 32));
+    ASSERT_EQ(wnd.Count(WM_MOVE), 1u);
+    EXPECT_EQ(wnd.Of(WM_MOVE)[0].lParam, MAKELPARAM(34, 68));
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME), 28);
 }
 
 }  // namespace
