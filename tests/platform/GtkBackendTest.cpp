@@ -157,6 +157,27 @@ protected:
         return testing::AssertionFailure() << "xdotool " << tool.Outcome() << ": " << errors;
     }
 
+    // A scene window on the X server, read back in device pixels, against the headless
+    // rendering of the same window at the same scale.
+    void ExpectSceneMatchesHeadless(const RECT& rect, int scale, const std::string& name) {
+        cairo_surface_t* expected = HeadlessScene(rect, scale);
+        ASSERT_NE(expected, nullptr);
+        StartKernel();
+        CScene scene;
+        ASSERT_TRUE(scene.CreateEx(0, "scene", kCaptioned, rect, nullptr));
+        scene.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(Shown(scene, rect));
+        EXPECT_EQ(cairo_image_surface_get_width(m_kernel->Surface(scene.m_hWnd)), rect.Width() * scale);
+        PumpFor(300);
+        gdk_display_sync(gdk_display_get_default());
+        cairo_surface_t* actual = s_display->Capture(rect.left * scale, rect.top * scale, rect.Width() * scale,
+                                                     rect.Height() * scale);
+        ASSERT_NE(actual, nullptr);
+        EXPECT_TRUE(testing_support::ImagesMatch(actual, expected, 2, name));
+        cairo_surface_destroy(actual);
+        cairo_surface_destroy(expected);
+    }
+
     static inline std::unique_ptr<CVirtualDisplay> s_display;
     static inline std::string s_error;
     std::unique_ptr<CGtkBackend> m_backend;
@@ -236,21 +257,7 @@ TEST_F(GtkBackendTest, CaptionDragMovesTheWindow) {
 
 // The X server shows what the headless backend renders for the same window.
 TEST_F(GtkBackendTest, ScreenPixelsMatchTheHeadlessRendering) {
-    const RECT rect = MakeRect(60, 70, 300, 200);
-    cairo_surface_t* expected = HeadlessScene(rect, 1);
-    ASSERT_NE(expected, nullptr);
-    StartKernel();
-    CScene scene;
-    ASSERT_TRUE(scene.CreateEx(0, "scene", kCaptioned, rect, nullptr));
-    scene.ShowWindow(SW_SHOW);
-    ASSERT_TRUE(Shown(scene, rect));
-    PumpFor(300);
-    gdk_display_sync(gdk_display_get_default());
-    cairo_surface_t* actual = s_display->Capture(rect.left, rect.top, rect.Width(), rect.Height());
-    ASSERT_NE(actual, nullptr);
-    EXPECT_TRUE(testing_support::ImagesMatch(actual, expected, 2, "gtk-scene"));
-    cairo_surface_destroy(actual);
-    cairo_surface_destroy(expected);
+    ExpectSceneMatchesHeadless(MakeRect(60, 70, 300, 200), 1, "gtk-scene");
 }
 
 // The native child slot holds a real widget at the child's place, drawn over the
@@ -368,22 +375,7 @@ protected:
 TEST_F(GtkScaledTest, ScaledWindowIsDrawnAtTheScreensResolution) {
     if (gdk_window_get_scale_factor(gdk_get_default_root_window()) != 2)
         GTEST_SKIP() << "this process opened its display unscaled (run the test on its own)";
-    const RECT rect = MakeRect(50, 40, 300, 200);
-    cairo_surface_t* expected = HeadlessScene(rect, 2);
-    ASSERT_NE(expected, nullptr);
-    StartKernel();
-    CScene scene;
-    ASSERT_TRUE(scene.CreateEx(0, "scene", kCaptioned, rect, nullptr));
-    scene.ShowWindow(SW_SHOW);
-    ASSERT_TRUE(Shown(scene, rect));
-    EXPECT_EQ(cairo_image_surface_get_width(m_kernel->Surface(scene.m_hWnd)), 600);
-    PumpFor(300);
-    gdk_display_sync(gdk_display_get_default());
-    cairo_surface_t* actual = s_display->Capture(rect.left * 2, rect.top * 2, rect.Width() * 2, rect.Height() * 2);
-    ASSERT_NE(actual, nullptr);
-    EXPECT_TRUE(testing_support::ImagesMatch(actual, expected, 2, "gtk-scene-scaled"));
-    cairo_surface_destroy(actual);
-    cairo_surface_destroy(expected);
+    ExpectSceneMatchesHeadless(MakeRect(50, 40, 300, 200), 2, "gtk-scene-scaled");
 }
 
 }  // namespace
