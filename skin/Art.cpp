@@ -99,7 +99,7 @@ void DrawGlyph(cairo_t* cr, int group) {
     case 3:    // size toggle while narrow: grow
     case 5: {  // size toggle while wide: shrink
         const bool grow = group == 3;
-        const double a = grow ? 6 : 9.5, b = grow ? 9.5 : 6;  // arrow tip and tail corners
+        const double a = grow ? 6 : 8.5, b = grow ? 9.5 : 4.5;  // arrow tip and tail corners
         cairo_move_to(cr, a, a);
         cairo_line_to(cr, b, b);
         cairo_move_to(cr, 20 - a, 20 - a);

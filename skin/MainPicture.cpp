@@ -24,9 +24,10 @@ struct Sky {
 };
 
 const Sky kSkies[3] = {
-    {0x27366A, 0xC97E86, 0xF8D9A0, 0xFFF1E0, 0xB87C8A, 360, 400, 46, 0xFFE2A0, false},  // dawn
-    {0x1A5AA8, 0x58A6E4, 0xD4ECFB, 0xFFFFFF, 0x9DB8D8, 150, 70, 34, 0xFFFBE6, false},   // day
-    {0x080C26, 0x2A2960, 0x7A4F7E, 0xD9CBE8, 0x4A3D6E, 430, 92, 22, 0xF2F0FF, true},     // dusk
+    // The sun and the moon stand where the notice board leaves the sky open.
+    {0x27366A, 0xC97E86, 0xF8D9A0, 0xFFF1E0, 0xB87C8A, 600, 408, 40, 0xFFE2A0, false},  // dawn: rising
+    {0x1A5AA8, 0x58A6E4, 0xD4ECFB, 0xFFFFFF, 0x9DB8D8, 786, 6, 30, 0xFFFBE6, false},    // day: high
+    {0x080C26, 0x2A2960, 0x7A4F7E, 0xD9CBE8, 0x4A3D6E, 592, 392, 15, 0xF2F0FF, true},   // dusk: a crescent
 };
 
 // Deterministic pseudo-random numbers, so each picture is the same on every run.
@@ -173,10 +174,11 @@ void DrawVault(cairo_t* cr, double cx, double base, double s, const Sky& sky) {
     cairo_fill(cr);
 }
 
-void DrawCloudSea(cairo_t* cr, const Sky& sky, int variant, int width, int height) {
-    CRandom rnd(101u + static_cast<uint32_t>(variant));
-    for (int row = 0; row < 3; ++row) {
-        const double y = height - 150 + row * 45;
+// Rows `first` to `last` of the sea of clouds, from the back.
+void DrawCloudSea(cairo_t* cr, const Sky& sky, int variant, int width, int height, int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        CRandom rnd(101u + static_cast<uint32_t>(variant * 3 + row));
+        const double y = height - 112 + row * 40;
         for (double x = -60 + rnd.Next() * 40; x < width + 40; x += 120 + rnd.Next() * 60)
             Cloud(cr, rnd, x, y, 110 + rnd.Next() * 80, 22 + row * 6, sky, 0.75 + row * 0.08);
     }
@@ -344,8 +346,10 @@ void DrawMainPicture(cairo_t* cr, PangoContext* ctx, int variant, int width, int
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_clip(cr);
     DrawSky(cr, sky, variant, width, height);
-    DrawVault(cr, 662, 420, 0.9, sky);
-    DrawCloudSea(cr, sky, variant, width, height);
+    // The vault rises out of the back row of clouds.
+    DrawCloudSea(cr, sky, variant, width, height, 0, 0);
+    DrawVault(cr, 700, 414, 0.8, sky);
+    DrawCloudSea(cr, sky, variant, width, height, 1, 2);
     DrawNoticeBoard(cr);
     DrawPanel(cr, ctx);
     DrawLogo(cr, ctx);
