@@ -158,6 +158,7 @@ void DrawVault(cairo_t* cr, double cx, double base, double s, const Sky& sky) {
     AddStop(dome, 1, kBrassDark);
     cairo_set_source(cr, dome);
     cairo_fill(cr);
+    cairo_pattern_destroy(dome);
     cairo_rectangle(cr, -1.5, -76, 3, 12);
     SetColor(cr, kBrass);
     cairo_fill(cr);
@@ -172,6 +173,7 @@ void DrawVault(cairo_t* cr, double cx, double base, double s, const Sky& sky) {
     cairo_set_source(cr, mist);
     cairo_rectangle(cr, -80, -10, 160, 30);
     cairo_fill(cr);
+    cairo_pattern_destroy(mist);
 }
 
 // Rows `first` to `last` of the sea of clouds, from the back.

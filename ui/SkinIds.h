@@ -104,11 +104,17 @@ inline constexpr const ButtonLooks* kButtons[] = {&kStartLooks,  &kScrollUpLooks
                                                   &kMarkedLooks, &kUnmarkedLooks, &kUpOnLooks,
                                                   &kUpOffLooks,  &kDownOnLooks,   &kDownOffLooks};
 
+constexpr bool Declared(unsigned id) {
+    for (const SkinBitmap& b : kBitmaps)
+        if (b.id == id) return true;
+    return false;
+}
+
 // Every look id of every button is in the table (checked where it is compiled).
 constexpr bool ButtonsDeclared() {
     for (const ButtonLooks* b : kButtons)
         for (int id : {b->normal, b->hot, b->pressed, b->disabled, b->highlight})
-            if (id >= 0 && !Find(static_cast<unsigned>(id))) return false;
+            if (id >= 0 && !Declared(static_cast<unsigned>(id))) return false;
     return true;
 }
 static_assert(ButtonsDeclared());
