@@ -27,7 +27,7 @@ const Sky kSkies[3] = {
     // The sun and the moon stand where the notice board leaves the sky open.
     {0x27366A, 0xC97E86, 0xF8D9A0, 0xFFF1E0, 0xB87C8A, 600, 408, 40, 0xFFE2A0, false},  // dawn: rising
     {0x1A5AA8, 0x58A6E4, 0xD4ECFB, 0xFFFFFF, 0x9DB8D8, 786, 6, 30, 0xFFFBE6, false},    // day: high
-    {0x080C26, 0x2A2960, 0x7A4F7E, 0xD9CBE8, 0x4A3D6E, 592, 392, 15, 0xF2F0FF, true},   // dusk: a crescent
+    {0x080C26, 0x2A2960, 0x7A4F7E, 0xD9CBE8, 0x4A3D6E, 596, 376, 17, 0xF2F0FF, true},   // dusk: a crescent
 };
 
 // Deterministic pseudo-random numbers, so each picture is the same on every run.
@@ -103,17 +103,22 @@ void DrawSky(cairo_t* cr, const Sky& sky, int variant, int width, int height) {
     cairo_set_source(cr, halo);
     cairo_paint(cr);
     cairo_pattern_destroy(halo);
+    // The disc; at dusk a second disc cuts it to a crescent, showing the sky behind.
+    cairo_push_group(cr);
     SetColor(cr, sky.sun);
     cairo_new_path(cr);
     cairo_arc(cr, sky.sunX, sky.sunY, sky.sunRadius, 0, 2 * M_PI);
     cairo_fill(cr);
-    if (variant == 2) {  // a crescent: the night sky bites into the moon
-        SetColor(cr, sky.top, 0.92);
+    if (variant == 2) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+        SetColor(cr, 0x000000);
         cairo_new_path(cr);
-        cairo_arc(cr, sky.sunX + sky.sunRadius * 0.45, sky.sunY - sky.sunRadius * 0.25, sky.sunRadius * 0.92, 0,
+        cairo_arc(cr, sky.sunX + sky.sunRadius * 0.6, sky.sunY - sky.sunRadius * 0.3, sky.sunRadius * 0.82, 0,
                   2 * M_PI);
         cairo_fill(cr);
     }
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
 
     // High, thin clouds, then the sea of clouds below.
     for (int i = 0; i < 5; ++i)
