@@ -71,7 +71,7 @@ bool CSkinWindow::SetWindowRgn(const cairo_region_t* region, bool redraw) {
         }
     }
     m_region = shape;
-    return onShape ? onShape(m_region, redraw) : true;
+    return m_wnd.SetWindowRgn(&m_region, redraw) != 0;
 }
 
 CSkinHost::CSkinHost() = default;

@@ -2,12 +2,7 @@
 // The launcher's side of the skin library's interface (SkinInterface.h), over the window
 // kernel and its drawing layer: device contexts, windows, the fixed fonts, the code page
 // and the bitmap provider.
-//
-// The kernel has no window regions yet: CSkinWindow keeps the shape the skin asks for
-// and hands it to `onShape` when one is set; that is where the kernel's SetWindowRgn
-// goes once it exists.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,9 +46,8 @@ public:
     void ReleaseWindowDC(ISkinDC* dc) override;
     bool SetWindowRgn(const cairo_region_t* region, bool redraw) override;
 
-    // The kernel's window-region call, once it has one; its result is SetWindowRgn's.
-    std::function<bool(const gui::CRgn& region, bool redraw)> onShape;
-    // The last shape asked for (window coordinates), empty before the first.
+    // The last shape asked for (window coordinates), empty before the first; the
+    // kernel's SetWindowRgn gives it to the window.
     const gui::CRgn& Region() const { return m_region; }
 
 private:

@@ -95,18 +95,10 @@ TEST_F(SkinWindowTest, FrameAndTitlePaintTheNonClientAreaOnly) {
 
 TEST_F(SkinWindowTest, SetWindowRgnShapesTheProgressDialogWithRoundedCorners) {
     Open(366, 206, "", gui::WS_POPUP | gui::WS_DLGFRAME);
-    int calls = 0;
-    bool redraw = false;
-    m_skinWnd->onShape = [&](const gui::CRgn&, bool r) {
-        ++calls;
-        redraw = r;
-        return true;
-    };
     m_brush->SetWindowRgn(m_skinWnd.get(), 0);
-    EXPECT_EQ(calls, 0) << "only shape 1 is known";
+    EXPECT_TRUE(m_backend.Shape(m_wnd.m_hWnd).empty()) << "only shape 1 is known";
     m_brush->SetWindowRgn(m_skinWnd.get(), 1);
-    ASSERT_EQ(calls, 1);
-    EXPECT_TRUE(redraw);
+    EXPECT_FALSE(m_backend.Shape(m_wnd.m_hWnd).empty()) << "the window is shaped";
     const gui::CRgn& region = m_skinWnd->Region();
     EXPECT_EQ(region.GetRgnBox(), (gui::RECT{0, 0, 366, 206}));
     for (gui::POINT corner : {gui::POINT{0, 0}, {365, 0}, {0, 205}, {365, 205}, {1, 1}})

@@ -1,0 +1,172 @@
+#include "ui/ProgressDlg.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "patch/UpdateManager.h"
+#include "platform/gui/Kernel.h"
+#include "platform/gui/PaintDC.h"
+#include "platform/gui/WindowDC.h"
+#include "platform/os/Trace.h"
+#include "ui/DialogTemplates.h"
+#include "ui/SkinGlobals.h"
+#include "ui/SkinHost.h"
+
+using namespace gui;
+
+std::atomic<CProgressDlg*> g_pProgressDlg{nullptr};
+
+namespace {
+
+// Where the skin draws the bar, in the dialog's client area.
+constexpr ::RECT kBarRect{6, 5, 346, 19};
+
+}  // namespace
+
+CProgressDlg* GetProgressDlg() {
+    if (CProgressDlg* dlg = g_pProgressDlg.load()) return dlg;
+    static std::mutex making;
+    std::lock_guard lock(making);
+    CProgressDlg* dlg = g_pProgressDlg.load();
+    if (!dlg) {
+        dlg = new CProgressDlg(nullptr);
+        g_pProgressDlg = dlg;
+    }
+    return dlg;
+}
+
+void DeleteProgressDlg() { delete g_pProgressDlg.exchange(nullptr); }
+
+CProgressDlg::CProgressDlg(CWnd* parent) : CSkinDialog(DialogTemplateById(kProgressTemplate), parent) {}
+
+CProgressDlg::~CProgressDlg() = default;
+
+bool CProgressDlg::CreateWindowFor(CWnd* parent) { return Create(parent); }
+
+BOOL CProgressDlg::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    SetCaption("", 0);
+    m_nPercent = m_nPrevPercent = 0;
+    m_dcBuffer.CreateCompatibleDC(nullptr);
+    const gui::RECT client = GetClientRect();
+    {
+        CClientDC window(this);  // for the window's scale, so that the face stays crisp
+        m_bmpBuffer.CreateCompatibleBitmap(&window, client.Width(), client.Height());
+    }
+    m_dcBuffer.SetBkMode(TRANSPARENT);
+    m_dcBuffer.SetTextColor(RGB(255, 255, 255));
+    m_dcBuffer.SelectObject(&m_bmpBuffer);
+    if (g_pBrush) {
+        ui::CSkinDC skin(m_dcBuffer);
+        g_pBrush->SetDefaultFont(&skin);
+    }
+    m_hShared = GetSafeHwnd();
+    return TRUE;
+}
+
+void CProgressDlg::OnDestroy() {
+    m_hShared = nullptr;
+    Default();
+}
+
+void CProgressDlg::SetPercent(int percent) {
+    // A server that sends more than it announced must not push the bar past its end.
+    percent = std::clamp(percent, 0, 100);
+    m_nPrevPercent = m_nPercent;
+    m_nPercent = percent;
+    if (!m_bShown) {
+        CenterWindow();
+        Invalidate(false);
+        ShowWindow(SW_SHOWNORMAL);  // counts it and disables the main window
+        return;
+    }
+    if (percent != m_nPrevPercent) Invalidate(false);
+    ShowWindow(SW_SHOWNORMAL);
+}
+
+void CProgressDlg::SetStatusText(const std::string& text) {
+    {
+        std::lock_guard lock(m_statusLock);
+        m_strStatus = text;
+    }
+    // From the worker too: the kernel carries the repaint over to the UI thread, and a
+    // window that is gone is left alone.
+    if (CKernel* k = CKernel::Get(); k && m_hShared.load()) k->Invalidate(m_hShared.load(), nullptr, false);
+}
+
+std::string CProgressDlg::StatusText() const {
+    std::lock_guard lock(m_statusLock);
+    return m_strStatus;
+}
+
+void CProgressDlg::Close() {
+    CKernel* k = CKernel::Get();
+    if (!k) return;
+    // Reaches the UI thread as a synchronous call behind what the caller posted before.
+    k->CallOnUiThread([this] {
+        CSkinDialog::OnCancel();  // uncounts and hides, when it is shown
+        return LRESULT{0};
+    });
+}
+
+void CProgressDlg::StopJob() {
+    if (m_pManager) m_pManager->StopUpdate();
+    // StopUpdate closes the dialog it runs the job with; one shown without a job (or
+    // for another manager) closes here.
+    if (!m_pManager || m_pManager->m_pProgressWnd != this) Close();
+}
+
+void CProgressDlg::OnCancel() { StopJob(); }
+
+LRESULT CProgressDlg::OnProgress(uint32_t done, uint32_t total) {
+    if (total == 0) return 0;
+    const uint64_t p64 = done == total ? 100 : static_cast<uint64_t>(done) * 100 / total;
+    const int p = static_cast<int>(std::min<uint64_t>(p64, 100));
+    // A transfer still posts after a stop request; a dialog the stop hid stays hidden.
+    if (!m_bShown && m_pManager && m_pManager->m_bAbort.load()) return 1;
+    if (p == m_nPercent) return 1;
+    os::OutputDebugString(std::to_string(p) + "%\n");
+    SetPercent(p);
+    return 1;
+}
+
+LRESULT CProgressDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_UPDATE_PROGRESS:
+        return OnProgress(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
+    case WM_PROGRESS_IGNORED:
+        return 0;
+    case WM_PROGRESS_STOP:
+        StopJob();
+        return 0;
+    default:
+        return CSkinDialog::OnMessage(msg, wParam, lParam);
+    }
+}
+
+void CProgressDlg::OnPaint() {
+    CPaintDC dc(this);
+    if (!dc.IsValid()) return;
+    if (g_pBrush) {
+        ui::CSkinDC skin(m_dcBuffer);
+        std::string status = StatusText();
+        g_pBrush->DrawProgressBar(&skin, kBarRect, m_nPercent, status, 0);
+    }
+    const gui::RECT client = GetClientRect();
+    dc.BitBlt(0, 0, client.Width(), client.Height(), &m_dcBuffer, 0, 0, SRCCOPY);
+}
+
+void CProgressDlg::OnSize(UINT, int, int) {
+    Default();
+    if (!g_pBrush) return;
+    ui::CSkinWindow window(*this);
+    g_pBrush->SetWindowRgn(&window, 1);
+}
+
+void CProgressDlg::OnLButtonDown(UINT, gui::POINT) {
+    // Dragged by any point, as if by a caption.
+    SendMessage(WM_SYSCOMMAND, SC_DRAGMOVE, 0);
+    Default();
+}
+
+void CProgressDlg::OnNcCalcSize(BOOL, gui::RECT*) { Default(); }
