@@ -6,6 +6,7 @@
 #include "platform/gui/DialogTemplate.h"
 
 inline constexpr int32_t kGenericSkinTemplate = 102;
+inline constexpr int32_t kMainTemplate = 129;
 inline constexpr int32_t kProgressTemplate = 347;
 
 // The template of `id`; an unknown id gives the generic skinned dialog's.

@@ -1,5 +1,7 @@
 #include "platform/gui/Cursor.h"
 
+#include "platform/gui/Kernel.h"
+
 #include <atomic>
 
 #include "platform/gui/MessageIds.h"
@@ -35,6 +37,10 @@ LPARAM LoadCursor(LPARAM id) {
     if (!image) return 0;
     cairo_surface_destroy(image);
     return id;
+}
+
+void SetCursor(LPARAM cursor) {
+    if (CKernel* k = CKernel::Get(); k && k->IsUiThread()) k->SetPointerCursor(cursor);
 }
 
 }  // namespace gui

@@ -28,6 +28,10 @@ bool IsBuiltinCursor(LPARAM id);
 // `id` when it is a built-in cursor or the provider has its image; 0 otherwise.
 LPARAM LoadCursor(LPARAM id);
 
+// Shows `cursor` over the window under the pointer now (the desktop platform's
+// SetCursor); the next pointer message brings the window's class cursor back.
+void SetCursor(LPARAM cursor);
+
 // For backends: the image (a new reference) and hot spot of an application cursor;
 // null for a built-in cursor or one the provider does not have.
 cairo_surface_t* GetCursorImage(LPARAM id, POINT* hotSpot);

@@ -77,6 +77,10 @@ public:
     void Activate(HWND wnd, UINT how);
     HWND ActiveWindow() const { return m_active; }
 
+    // The pointer's shape now, over the top-level window under it, until the next
+    // pointer message restores the class cursor.
+    void SetPointerCursor(LPARAM cursor);
+
     HWND SetCapture(HWND wnd);
     bool ReleaseCapture();
     HWND Capture() const { return m_capture; }

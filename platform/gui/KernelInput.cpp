@@ -106,6 +106,17 @@ void CKernel::InputPointer(Pointer kind, POINT screen, uint32_t time) {
     }
 }
 
+void CKernel::SetPointerCursor(LPARAM cursor) {
+    HWND top = nullptr;
+    if (m_capture && Find(m_capture)) {
+        top = m_capture;
+        for (CWindowRecord* r = Find(top); r && r->parent; r = Find(r->parent)) top = r->parent;
+    } else {
+        WindowFromPoint(m_lastPoint, top);
+    }
+    if (top) m_backend.SetCursor(top, cursor);
+}
+
 void CKernel::InputKey(HWND top, UINT vk) {
     CWindowRecord* rec = Find(top);
     if (!rec || !IsEnabledForInput(top)) return;

@@ -33,8 +33,15 @@ public:
             cairo_destroy(cr);
             return s;
         }
-        if (id == skin_ids::kTitle) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 795, 28);
-        return nullptr;
+        // Every other bitmap of the skin at its size, in a colour of its own.
+        const skin_ids::SkinBitmap* entry = skin_ids::Find(id);
+        if (!entry) return nullptr;
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, entry->width, entry->height);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, (id % 7) / 7.0, (id % 11) / 11.0, (id % 13) / 13.0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        return s;
     }
 };
 

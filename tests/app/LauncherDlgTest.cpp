@@ -1,0 +1,230 @@
+// The main window on a headless kernel: its start-up, the region list's looks and
+// scrolling, Start, the flashing of the Start button, its borders and its keys.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/LauncherDlg.h"
+#include "config/FixedNames.h"
+#include "patch/UpdateManager.h"
+#include "platform/os/Profile.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/FrameFixture.h"
+#include "ui/ProgressDlg.h"
+
+using namespace gui;
+using namespace frame_test;
+using testing_support::CTempDir;
+using testing_support::WriteText;
+
+namespace {
+
+std::string ServerList(int regions, int serverId) {
+    std::string text = "[common]\nNOTICE=http://news.example/notice.html\nRegionNum=" + std::to_string(regions) + "\n";
+    if (serverId >= -1) text += "SERVERID=" + std::to_string(serverId) + "\n";
+    for (int i = 1; i <= regions; ++i)
+        text += "[Region" + std::to_string(i) + "]\nName=R" + std::to_string(i) + "\nServerIP=10.0.0." +
+                std::to_string(i) + "\nServerPort=700" + std::to_string(i) + "\nHTTPURL=http://127.0.0.1:9/\n";
+    return text;
+}
+
+class LauncherDlgTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        m_previousDir = std::filesystem::current_path();
+        std::filesystem::current_path(m_dir.Path());
+        // No job really starts: the worker cannot be made, and the dialog stays up.
+        m_manager.SetThreadStarterForTest([this](std::function<void()>, std::thread&) {
+            ++m_starts;
+            return false;
+        });
+    }
+    void TearDown() override {
+        m_dlg.reset();
+        m_progress.reset();
+        std::filesystem::current_path(m_previousDir);
+        FrameTest::TearDown();
+    }
+
+    // Starts the window with `config` as the refreshed server list (none: the refresh fails).
+    void Open(const std::string& config, bool refreshed = true, uint32_t tick = 7) {
+        WriteText(m_dir / "Config.ini", config);
+        m_progress = std::make_unique<CProgressDlg>();
+        m_progress->SetUpdateManager(&m_manager);
+        CLauncherDlg::Services s;
+        s.manager = &m_manager;
+        s.progress = m_progress.get();
+        s.refreshServerList = [refreshed] { return refreshed ? 1 : 0; };
+        s.checkGameProcess = [this] { return m_gameRunning ? 0 : 1; };
+        s.tickCount = [tick] { return tick; };
+        s.openNotice = [this](const std::string& url) { m_notices.push_back(url); };
+        m_dlg = std::make_unique<CLauncherDlg>(s);
+        ASSERT_TRUE(m_dlg->Create());
+        Backend().PumpAll();
+    }
+    std::string StoredServerId() {
+        return os::GetPrivateProfileString("common", "SERVERID", "none", 64, cfg::kConfigPath);
+    }
+    bool Shown(UINT id) { return m_dlg->Button(id).IsWindowVisible(); }
+    gui::POINT Screen(int x, int y) {
+        const gui::RECT c = Kernel().ClientRectOnScreen(m_dlg->m_hWnd);
+        return {c.left + x, c.top + y};
+    }
+
+    CTempDir m_dir;
+    std::filesystem::path m_previousDir;
+    CUpdateManager m_manager;
+    std::unique_ptr<CProgressDlg> m_progress;
+    std::unique_ptr<CLauncherDlg> m_dlg;
+    std::vector<std::string> m_notices;
+    bool m_gameRunning = false;
+    int m_starts = 0;
+};
+
+// Five regions with SERVERID 4: the start-up ends at full size, centred, with region 4
+// marked in the third row, and Start takes region 4.
+TEST_F(LauncherDlgTest, StartUpWithFiveRegionsAndAStoredChoice) {
+    Open(ServerList(5, 4));
+    EXPECT_EQ(m_dlg->GetWindowText(), "Skyvault Launcher");
+    EXPECT_EQ(m_dlg->GetWindowRect(), MakeRect((1024 - 795) / 2, (768 - 530) / 2, 795, 530));
+    EXPECT_TRUE(m_dlg->IsWindowVisible());
+    EXPECT_EQ(m_dlg->GetProp("Skyvault Launcher"), 1);
+    EXPECT_EQ(StoredServerId(), "4");
+    EXPECT_EQ(m_dlg->Servers().FirstRegion(), 2);
+    EXPECT_FALSE(Shown(IDC_MARKED_0));
+    EXPECT_TRUE(Shown(IDC_UNMARKED_0));
+    EXPECT_TRUE(Shown(IDC_MARKED_2));
+    EXPECT_FALSE(Shown(IDC_UNMARKED_2));
+    EXPECT_TRUE(Shown(IDC_UP_ON));
+    EXPECT_FALSE(Shown(IDC_UP_OFF));
+    EXPECT_FALSE(Shown(IDC_DOWN_ON));
+    EXPECT_TRUE(Shown(IDC_DOWN_OFF));
+    EXPECT_EQ(m_dlg->ThumbY(), 212);
+    EXPECT_EQ(m_dlg->Background(), 7 % 3);
+    EXPECT_EQ(m_notices, (std::vector<std::string>{"http://news.example/notice.html"}));
+    EXPECT_EQ(m_dlg->BlinkCount(), 1);
+    ASSERT_TRUE(m_progress->GetSafeHwnd() != nullptr);
+    EXPECT_FALSE(m_progress->IsWindowVisible());
+    EXPECT_EQ(m_dlg->MainAreas()[0], (gui::RECT{655, 170, 570, 185}));
+
+    m_dlg->Button(IDC_START).SendMessage(WM_COMMAND, 0, 0);  // nothing: not a click
+    m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_START, STN_CLICKED), 0);
+    EXPECT_EQ(StoredServerId(), "4");
+    EXPECT_EQ(m_starts, 1);
+    EXPECT_TRUE(m_progress->IsWindowVisible());
+    EXPECT_FALSE(m_dlg->IsWindowEnabled());
+}
+
+// A refresh that fails leaves an empty list, the marks hidden and Start disabled: Start
+// then only checks for a running game.
+TEST_F(LauncherDlgTest, FailedRefreshLeavesAnEmptyListAndAnInertStart) {
+    Open(ServerList(3, 1), false);
+    EXPECT_EQ(m_dlg->Servers().RegionCount(), 0);
+    for (UINT id : {IDC_MARKED_0, IDC_MARKED_1, IDC_MARKED_2, IDC_UNMARKED_0, IDC_UNMARKED_1, IDC_UNMARKED_2})
+        EXPECT_FALSE(Shown(id)) << id;
+    CImageButton& start = m_dlg->Button(IDC_START);
+    EXPECT_FALSE(start.IsEnabledState());
+    EXPECT_EQ(start.GetBitmap(), start.DisabledLook());
+    EXPECT_TRUE(m_notices.empty());
+    m_dlg->OnStart();
+    EXPECT_EQ(m_starts, 0);
+    EXPECT_EQ(StoredServerId(), "1") << "not written back";
+
+    m_gameRunning = true;
+    Backend().HoldBoxes(false);
+    m_dlg->OnStart();
+    ASSERT_EQ(Backend().Boxes().size(), 1u);
+    EXPECT_EQ(Backend().Boxes()[0].text, "\"Skyvault.exe\" is already running.");
+}
+
+// Looks of the list for the other sizes of the Part's examples.
+TEST_F(LauncherDlgTest, RowLooksForFewRegions) {
+    struct Case {
+        int regions, stored;
+        std::array<int, 3> rows;  // 1 marked, 0 unmarked, -1 neither
+    };
+    for (Case c : {Case{1, -1, {0, -1, -1}}, Case{3, 2, {0, 0, 1}}, Case{2, 5, {0, 0, -1}}}) {
+        Open(ServerList(c.regions, c.stored));
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(Shown(IDC_MARKED_0 + r), c.rows[static_cast<size_t>(r)] == 1) << c.regions << " row " << r;
+            const UINT unmarked[3] = {IDC_UNMARKED_0, IDC_UNMARKED_1, IDC_UNMARKED_2};
+            EXPECT_EQ(Shown(unmarked[r]), c.rows[static_cast<size_t>(r)] == 0) << c.regions << " row " << r;
+        }
+        EXPECT_TRUE(Shown(IDC_UP_OFF));
+        EXPECT_TRUE(Shown(IDC_DOWN_OFF));
+        EXPECT_EQ(m_dlg->ThumbY(), -1);
+        m_dlg.reset();
+        m_progress.reset();
+        g_nShownSkinDialogs = 0;
+    }
+}
+
+// Eight regions: five scrolls down bring region 5 to the top and the thumb to y 210; a
+// sixth changes nothing. A press on row 1 then starts the region that row shows.
+TEST_F(LauncherDlgTest, ScrollingEightRegionsAndPressingARow) {
+    Open(ServerList(8, -1));
+    for (int i = 0; i < 6; ++i) m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SCROLL_DOWN, STN_CLICKED), 0);
+    EXPECT_EQ(m_dlg->Servers().FirstRegion(), 5);
+    EXPECT_EQ(m_dlg->ThumbY(), 210);
+    EXPECT_TRUE(Shown(IDC_UP_ON));
+    EXPECT_TRUE(Shown(IDC_DOWN_OFF));
+    m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SCROLL_UP, STN_CLICKED), 0);
+    m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SCROLL_UP, STN_CLICKED), 0);
+    ASSERT_EQ(m_dlg->Servers().FirstRegion(), 3);
+    Backend().Click(Screen(650, 196));  // row 1
+    EXPECT_EQ(StoredServerId(), "4");
+    EXPECT_EQ(m_starts, 1);
+}
+
+// The flashing: highlights at 1.0, 1.4 and 1.8 s, each for 200 ms, then again 4.2 s
+// later; the pointer on a picture button stops it, on the window resumes it 3 s later.
+TEST_F(LauncherDlgTest, StartButtonFlashesOnItsTimeline) {
+    Open(ServerList(3, -1));
+    CImageButton& start = m_dlg->Button(IDC_START);
+    std::vector<uint64_t> highlights;
+    bool was = false;
+    for (uint64_t t = 0; t < 6400; t += 100) {
+        const bool now = start.GetBitmap() == start.HighlightLook();
+        if (now && !was) highlights.push_back(t);
+        was = now;
+        Backend().Advance(100);
+    }
+    EXPECT_EQ(highlights, (std::vector<uint64_t>{1000, 1400, 1800, 5200, 5600, 6000}));
+
+    const gui::RECT b = start.GetWindowRect();
+    Backend().MoveTo({b.left + 5, b.top + 5});
+    EXPECT_EQ(m_dlg->BlinkCount(), 0);
+    Backend().Advance(10000);
+    EXPECT_NE(start.GetBitmap(), start.HighlightLook());
+    Backend().MoveTo(Screen(100, 400));
+    EXPECT_EQ(start.GetBitmap(), start.NormalLook());
+    Backend().Advance(2900);
+    EXPECT_NE(start.GetBitmap(), start.HighlightLook());
+    Backend().Advance(100);
+    EXPECT_EQ(start.GetBitmap(), start.HighlightLook());
+}
+
+// The borders: the sides and bottom corners are client area, the bottom too at full
+// width, the top edge and its corners caption; Enter does nothing and Escape ends.
+TEST_F(LauncherDlgTest, BordersAndKeys) {
+    Open(ServerList(3, -1));
+    const gui::RECT w = m_dlg->GetWindowRect();
+    struct Case {
+        gui::POINT p;
+        LRESULT hit;
+    };
+    const int midX = w.left + w.Width() / 2, midY = w.top + w.Height() / 2;
+    for (Case c : {Case{{w.left + 1, midY}, HTCLIENT}, Case{{w.right - 2, midY}, HTCLIENT},
+                   Case{{w.left + 1, w.bottom - 2}, HTCLIENT}, Case{{w.right - 2, w.bottom - 2}, HTCLIENT},
+                   Case{{midX, w.bottom - 2}, HTCLIENT}, Case{{midX, w.top + 1}, HTCAPTION},
+                   Case{{w.left + 1, w.top + 1}, HTCAPTION}, Case{{w.right - 2, w.top + 1}, HTCAPTION}})
+        EXPECT_EQ(m_dlg->SendMessage(WM_NCHITTEST, 0, PointToLParam(c.p)), c.hit) << c.p.x << ", " << c.p.y;
+
+    Backend().Key(m_dlg->m_hWnd, VK_RETURN);
+    EXPECT_TRUE(m_dlg->IsWindowVisible());
+    Backend().Key(m_dlg->m_hWnd, VK_ESCAPE);
+    EXPECT_FALSE(m_dlg->IsWindowVisible());
+}
+
+}  // namespace
