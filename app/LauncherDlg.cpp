@@ -142,6 +142,7 @@ int CLauncherDlg::ThumbY() const {
 }
 
 BOOL CLauncherDlg::OnInitDialog() {
+    if (m_services.mainWindow) SetMainWindow(m_hWnd);
     CSkinDialog::OnInitDialog();
     m_servers.m_nHoverRow = -1;
     SetCaption(cfg::kLauncherTitle, 5);

@@ -56,6 +56,7 @@ public:
         std::function<int()> checkGameProcess;      // 0 when the game client runs
         std::function<uint32_t()> tickCount;        // for the background picture
         std::function<void(const std::string&)> openNotice;  // the notice page, once
+        bool mainWindow = false;  // the application's main window (install completion closes it)
     };
 
     explicit CLauncherDlg(Services services);

@@ -20,6 +20,8 @@ inline constexpr const char* kSkinLibrary = "Interface.dll";
 inline constexpr const char* kNewLauncherExe = "Orvix.exe_";
 inline constexpr const char* kNewSkinLibrary = "Interface.dll_";
 inline constexpr const char* kMovedLauncherExe = "TempOrvix.tmp";  // in the working folder
+// The skin library a self-update replaced, kept until the new one has loaded once.
+inline constexpr const char* kPreviousSkinLibrary = "Interface.dll.previous";
 
 // The profile functions reach the configuration through the working folder.
 inline constexpr const char* kConfigPath = "./Config.ini";

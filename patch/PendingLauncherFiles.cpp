@@ -28,6 +28,14 @@ bool Rename(const std::string& from, const std::string& to) {
     return std::rename(os::FsPath(from).c_str(), os::FsPath(to).c_str()) == 0;
 }
 
+// A second name for the installed file, so that a new one that will not load can give
+// way to it again; the installed file keeps its own name throughout.
+void KeepPrevious(const std::string& installed, const std::string& previous) {
+    ::unlink(os::FsPath(previous).c_str());
+    if (::link(os::FsPath(installed).c_str(), os::FsPath(previous).c_str()) != 0)
+        os::OutputDebugString("No copy of the replaced " + installed + " kept\n");
+}
+
 }  // namespace
 
 PendingInstallResult InstallPendingLauncherFiles(const std::string& moduleDir,
@@ -46,6 +54,7 @@ PendingInstallResult InstallPendingLauncherFiles(const std::string& moduleDir,
         const std::string skin = moduleDir + cfg::kSkinLibrary;
         const bool verified = Verified(list, haveList, cfg::kSkinLibrary, newSkin);
         if (verified) os::SetReplacementMode(os::FsPath(newSkin), os::FsPath(skin));
+        if (verified) KeepPrevious(skin, moduleDir + cfg::kPreviousSkinLibrary);
         if (verified && Rename(newSkin, skin)) {
             result.skinReplaced = true;
         } else {

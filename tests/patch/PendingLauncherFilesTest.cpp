@@ -54,6 +54,7 @@ TEST_F(PendingLauncherFilesTest, VerifiedFilesAreInstalled) {
     EXPECT_EQ(ReadText(m_dir / "Orvix.exe"), "new launcher");
     EXPECT_EQ(ReadText(m_dir / "TempOrvix.tmp"), "old launcher");
     EXPECT_EQ(ReadText(m_dir / "Interface.dll"), "new skin");
+    EXPECT_EQ(ReadText(m_dir / "Interface.dll.previous"), "old skin") << "kept in case the new one will not load";
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Orvix.exe_"));
     struct stat st;
     ASSERT_EQ(stat((m_dir / "Orvix.exe").c_str(), &st), 0);

@@ -1,0 +1,187 @@
+#include "app/LauncherApp.h"
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "app/LauncherDlg.h"
+#include "config/FixedNames.h"
+#include "patch/Globals.h"
+#include "patch/UpdateManager.h"
+#include "patch/PatchLocations.h"
+#include "patch/PendingLauncherFiles.h"
+#include "platform/gui/Kernel.h"
+#include "platform/gui/gtk/GtkBackend.h"
+#include "platform/os/InitOrder.h"
+#include "platform/os/InstanceChannel.h"
+#include "platform/os/ModulePath.h"
+#include "platform/os/Process.h"
+#include "platform/os/Trace.h"
+#include "ui/ProgressDlg.h"
+#include "ui/SkinGlobals.h"
+
+CLauncherApp theApp ORVIX_INIT_APPLICATION;
+
+namespace {
+
+// How long a second launcher waits for the first one's answer.
+constexpr int kActivateTimeoutMs = 5000;
+// How often the listener looks again while the main window is not yet ready to answer.
+constexpr guint kNotReadyRetryMs = 100;
+
+// Answers a second launcher's activate request, but only once the main window carries
+// its single-instance mark: until then the request waits in the socket.
+class CActivationListener {
+public:
+    explicit CActivationListener(os::CInstanceChannel& channel) : m_channel(channel) { Watch(); }
+    ~CActivationListener() {
+        if (m_source) g_source_remove(m_source);
+    }
+    CActivationListener(const CActivationListener&) = delete;
+    CActivationListener& operator=(const CActivationListener&) = delete;
+
+private:
+    void Watch() {
+        if (m_channel.Fd() >= 0)
+            m_source = g_unix_fd_add(m_channel.Fd(), G_IO_IN, OnReadable, this);
+    }
+    static gboolean OnReadable(gint, GIOCondition, gpointer data) {
+        auto* self = static_cast<CActivationListener*>(data);
+        CLauncherDlg* main = g_pMainDlg;
+        if (!main || main->GetProp(cfg::kLauncherTitle) != 1) {
+            self->m_source = g_timeout_add(kNotReadyRetryMs, OnRetry, self);
+            return G_SOURCE_REMOVE;
+        }
+        self->m_channel.ServeOne([main] { main->SendMessage(gui::WM_ACTIVATE_INSTANCE, 0, 0); }, 0);
+        return G_SOURCE_CONTINUE;
+    }
+    static gboolean OnRetry(gpointer data) {
+        auto* self = static_cast<CActivationListener*>(data);
+        self->m_source = 0;
+        self->Watch();
+        return G_SOURCE_REMOVE;
+    }
+
+    os::CInstanceChannel& m_channel;
+    guint m_source = 0;
+};
+
+}  // namespace
+
+int CheckGameProcess() {
+    return os::FindProcess(cfg::kGameClient,
+                           [](const os::ProcessEntry& e) { os::TraceF("%s : %d\n", e.name.c_str(), e.pid); });
+}
+
+int CLauncherApp::Run(int argc, char** argv) {
+    m_argv = argv;
+    for (int i = 1; i < argc; ++i) {
+        m_args.emplace_back(argv[i]);
+        if (m_args.back() == "--repair") m_bRepair = true;
+    }
+    InitInstance();
+    const int status = ExitInstance();
+    if (!m_startError.empty()) {
+        std::fprintf(stderr, "Orvix: %s\n", m_startError.c_str());
+        return 1;
+    }
+    return status;
+}
+
+bool CLauncherApp::LoadSkin(bool freshlyInstalled) {
+    const std::string folder = os::GetModuleFolder();
+    std::string error;
+    if (m_skin.Load(folder, &m_host, error)) return true;
+    // A freshly installed library that will not load gives way to the one it replaced.
+    const std::filesystem::path previous = folder + cfg::kPreviousSkinLibrary;
+    std::error_code ec;
+    if ((freshlyInstalled || !std::filesystem::exists(folder + cfg::kSkinLibrary, ec)) &&
+        std::filesystem::exists(previous, ec)) {
+        os::OutputDebugString("The new " + std::string(cfg::kSkinLibrary) + " does not load: " + error +
+                              "; going back to the one it replaced\n");
+        std::filesystem::rename(previous, folder + cfg::kSkinLibrary, ec);
+        std::string again;
+        if (!ec && m_skin.Load(folder, &m_host, again)) return true;
+    }
+    m_startError = error;
+    return false;
+}
+
+gui::BOOL CLauncherApp::InitInstance() {
+    gui::SetAppTitle(cfg::kAppTitle);
+    // A second launcher hands over to the running one and touches no file: not even the
+    // pending launcher files, which the first one may be about to use.
+    auto channel = std::make_unique<os::CInstanceChannel>(cfg::kLauncherTitle);
+    if (!channel->Listen()) {
+        if (!os::CInstanceChannel::FindAndActivate(cfg::kLauncherTitle, {}, kActivateTimeoutMs))
+            os::OutputDebugString("A launcher holds the instance lock but did not answer\n");
+        return FALSE;
+    }
+
+    const std::string moduleDir = os::GetModuleFolder();
+    const PendingInstallResult pending = InstallPendingLauncherFiles(moduleDir, g_strFixDir);
+    if (pending.launcherReplaced) {
+        channel.reset();  // the new launcher listens itself
+        ReExecuteLauncher(moduleDir, m_argv);
+        os::OutputDebugString("The new launcher could not be started; going on with this one\n");
+        channel = std::make_unique<os::CInstanceChannel>(cfg::kLauncherTitle);
+        if (!channel->Listen()) return FALSE;
+    }
+    if (::chdir(moduleDir.c_str()) != 0) {
+        m_startError = "cannot enter the launcher's folder " + moduleDir;
+        return FALSE;
+    }
+
+    std::string displayError;
+    if (!gui::CGtkBackend::OpenDisplay(&displayError)) {
+        m_startError = displayError;
+        return FALSE;
+    }
+    gui::CGtkBackend backend;
+    gui::CKernel kernel(backend);
+    g_UpdateManager.SetWaitPump(kernel.WaitPump());
+    if (!LoadSkin(pending.skinReplaced)) {
+        gui::AfxMessageBox(m_startError);
+        return FALSE;
+    }
+    g_nSkinDialogTemplate = 129;
+    g_pBrush = m_skin.Brush();
+
+    CProgressDlg* progress = GetProgressDlg();
+    progress->SetUpdateManager(&g_UpdateManager);
+    CLauncherDlg::Services services;
+    services.manager = &g_UpdateManager;
+    services.progress = progress;
+    services.mainWindow = true;
+    services.refreshServerList = [this] {
+        const int refreshed = g_UpdateManager.RefreshServerList();
+        // Repair: the whole job runs at Start, whatever the server list says.
+        if (m_bRepair) g_UpdateManager.m_bUpToDate = false;
+        return refreshed;
+    };
+    services.checkGameProcess = CheckGameProcess;
+    {
+        CLauncherDlg dlg(services);
+        g_pMainDlg = &dlg;
+        CActivationListener listener(*channel);
+        dlg.DoModal();
+        // The job is stopped and joined while the kernel still answers what it asks;
+        // only then do the windows, the skin and the kernel go, and with the listener
+        // still open no second launcher starts over files this one may be writing.
+        g_UpdateManager.ShutDown();
+        g_UpdateManager.m_pProgressWnd = nullptr;
+        g_pMainDlg = nullptr;
+    }
+    DeleteProgressDlg();
+    g_pBrush = nullptr;
+    m_skin.Unload();
+    return FALSE;
+}
+
+int CLauncherApp::ExitInstance() {
+    DeleteProgressDlg();
+    return 0;
+}
