@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/HandCursor.h"
 #include "app/LauncherDlg.h"
 #include "config/FixedNames.h"
 #include "patch/Globals.h"
@@ -147,6 +148,8 @@ gui::BOOL CLauncherApp::InitInstance() {
         gui::AfxMessageBox(m_startError);
         return FALSE;
     }
+    CHandCursor hand;
+    gui::ICursorProvider* previousCursors = gui::SetCursorProvider(&hand);
     g_nSkinDialogTemplate = 129;
     g_pBrush = m_skin.Brush();
 
@@ -176,6 +179,7 @@ gui::BOOL CLauncherApp::InitInstance() {
         g_pMainDlg = nullptr;
     }
     DeleteProgressDlg();
+    gui::SetCursorProvider(previousCursors);
     g_pBrush = nullptr;
     m_skin.Unload();
     return FALSE;

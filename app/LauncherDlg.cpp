@@ -1,5 +1,7 @@
 #include "app/LauncherDlg.h"
 
+#include "app/HandCursor.h"
+
 #include <utility>
 
 #include "config/FixedNames.h"
@@ -369,7 +371,7 @@ void CLauncherDlg::InvalidateRow(int row) {
 }
 
 void CLauncherDlg::HandCursorOverRow(gui::POINT point) {
-    if (m_servers.HitTest(::POINT{point.x, point.y}) >= 0) gui::SetCursor(LoadCursor(kHandCursor) ? kHandCursor : IDC_HAND);
+    if (m_servers.HitTest(::POINT{point.x, point.y}) >= 0) gui::SetCursor(LoadCursor(CHandCursor::kId) ? CHandCursor::kId : IDC_HAND);
 }
 
 void CLauncherDlg::OnMouseMove(UINT flags, gui::POINT point) {
@@ -387,7 +389,7 @@ void CLauncherDlg::OnMouseMove(UINT flags, gui::POINT point) {
         InvalidateRow(row);
         InvalidateRow(old);
     }
-    if (m_servers.m_nHoverRow >= 0) gui::SetCursor(LoadCursor(kHandCursor) ? kHandCursor : IDC_HAND);
+    if (m_servers.m_nHoverRow >= 0) gui::SetCursor(LoadCursor(CHandCursor::kId) ? CHandCursor::kId : IDC_HAND);
     CSkinDialog::OnMouseMove(flags, point);
 }
 

@@ -43,8 +43,6 @@ inline constexpr gui::UINT_PTR kBlinkStartTimer = 11;
 inline constexpr gui::UINT_PTR kBlinkStepTimer = 12;
 inline constexpr gui::UINT_PTR kBlinkPauseTimer = 13;
 
-// The launcher's own hand cursor (drawn in code).
-inline constexpr gui::LPARAM kHandCursor = 348;
 
 class CLauncherDlg : public CSkinDialog {
 public:

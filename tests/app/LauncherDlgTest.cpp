@@ -2,8 +2,10 @@
 // scrolling, Start, the flashing of the Start button, its borders and its keys.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "app/HandCursor.h"
 #include "app/LauncherDlg.h"
 #include "config/FixedNames.h"
 #include "patch/UpdateManager.h"
@@ -225,6 +227,43 @@ TEST_F(LauncherDlgTest, BordersAndKeys) {
     EXPECT_TRUE(m_dlg->IsWindowVisible());
     Backend().Key(m_dlg->m_hWnd, VK_ESCAPE);
     EXPECT_FALSE(m_dlg->IsWindowVisible());
+}
+
+// Hovering the rows: a row change repaints once (both rows in one pass), a move within
+// a row repaints nothing, and the hand shows over a row and goes when the pointer leaves.
+TEST_F(LauncherDlgTest, HoveringRowsRepaintsOnceAndShowsTheHand) {
+    CHandCursor hand;
+    gui::ICursorProvider* previous = SetCursorProvider(&hand);
+    Open(ServerList(5, -1));
+    const auto paints = [this] {
+        Backend().PumpAll();
+        return std::count(m_brush.calls.begin(), m_brush.calls.end(), "DrawServer");
+    };
+    Backend().MoveTo(Screen(650, 176));  // row 0
+    EXPECT_EQ(m_dlg->Servers().m_nHoverRow, 0);
+    const auto before = paints();
+    Backend().MoveTo(Screen(650, 196));  // row 1
+    EXPECT_EQ(paints(), before + 1);
+    EXPECT_EQ(Backend().Cursor(m_dlg->m_hWnd), CHandCursor::kId);
+    Backend().MoveTo(Screen(660, 198));  // still row 1
+    EXPECT_EQ(paints(), before + 1);
+    m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SCROLL_DOWN, STN_CLICKED), 0);
+    paints();
+    const auto scrolled = paints();
+    Backend().MoveTo(Screen(661, 199));  // row 1 of the scrolled list
+    EXPECT_EQ(paints(), scrolled);
+    Backend().MoveTo(Screen(100, 400));  // off the list
+    EXPECT_EQ(m_dlg->Servers().m_nHoverRow, -1);
+    EXPECT_EQ(paints(), scrolled + 1);
+    EXPECT_EQ(Backend().Cursor(m_dlg->m_hWnd), IDC_ARROW);
+
+    gui::POINT hot{};
+    cairo_surface_t* image = hand.LoadCursorImage(CHandCursor::kId, &hot);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(image), 32);
+    EXPECT_EQ(hot, (gui::POINT{12, 4}));
+    cairo_surface_destroy(image);
+    SetCursorProvider(previous);
 }
 
 }  // namespace
