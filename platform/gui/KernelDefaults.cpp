@@ -246,6 +246,7 @@ LRESULT CKernel::DefaultProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTEXT:
         rec->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        if (!rec->IsChild() && rec->nativeCreated) m_backend.SetTitle(wnd, rec->text);
         return TRUE;
     default:
         return 0;

@@ -47,6 +47,7 @@ HWND CKernel::Create(CWnd* handler, DWORD exStyle, const std::string& text, DWOR
     r.client = CalcClient(hwnd, rect);
     if (!child) {
         m_backend.CreateNative(hwnd, rect, r.owner);
+        m_backend.SetTitle(hwnd, text);
         r.surface = MakeSurface(hwnd, rect);
         r.nativeCreated = true;
     }

@@ -44,6 +44,9 @@ public:
     virtual void PlaceNative(HWND wnd, const RECT& rect) = 0;
     virtual void ShowNative(HWND wnd, NativeShow show) = 0;
     virtual void RaiseNative(HWND wnd) = 0;
+    // The window text of a top-level window, for the window manager and the taskbar
+    // (8-bit, in the publisher's code page).
+    virtual void SetTitle(HWND wnd, const std::string& text) = 0;
     // The window's backing surface (window size) changed in `dirty` (window coordinates).
     virtual void Present(HWND wnd, cairo_surface_t* surface, const RECT& dirty) = 0;
     // Device pixels per logical pixel of the window: its surface is drawn at that

@@ -171,6 +171,7 @@ void CGtkBackend::CreateNative(HWND wnd, const RECT& rect, HWND owner) {
     g_signal_connect(w, "delete-event", G_CALLBACK(OnDelete), t);
     g_signal_connect(w, "configure-event", G_CALLBACK(OnConfigure), t);
     g_signal_connect(w, "focus-in-event", G_CALLBACK(OnFocusIn), t);
+    g_signal_connect(w, "window-state-event", G_CALLBACK(OnWindowState), t);
     g_signal_connect(w, "notify::scale-factor", G_CALLBACK(OnScaleChanged), t);
     gtk_widget_realize(w);
     m_tops[wnd] = t;
@@ -231,6 +232,11 @@ void CGtkBackend::RaiseNative(HWND wnd) {
     Top* t = FindTop(wnd);
     GdkWindow* g = t ? gtk_widget_get_window(t->window) : nullptr;
     if (g && gtk_widget_get_mapped(t->window)) gdk_window_raise(g);
+}
+
+void CGtkBackend::SetTitle(HWND wnd, const std::string& text) {
+    // A window without text of its own goes by the application's title.
+    if (Top* t = FindTop(wnd)) gtk_window_set_title(GTK_WINDOW(t->window), ToUtf8(text.empty() ? GetAppTitle() : text).c_str());
 }
 
 void CGtkBackend::Present(HWND wnd, cairo_surface_t*, const RECT& dirty) {
@@ -490,6 +496,19 @@ gboolean CGtkBackend::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
     // The window manager gave the window the focus (a click, a task switch): the kernel
     // activates it, unless it is disabled and so takes no part.
     if (k && k->ActiveWindow() != t.hwnd && k->IsEnabledForInput(t.hwnd)) k->Activate(t.hwnd, WA_ACTIVE);
+    return FALSE;
+}
+
+gboolean CGtkBackend::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    // Minimised or restored by the window manager (a taskbar, a shortcut): the kernel
+    // follows, so that its own restore and its messages see the real state.
+    if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED)) return FALSE;
+    const HWND wnd = static_cast<Top*>(data)->hwnd;
+    CKernel* k = CKernel::Get();
+    CWindowRecord* rec = k ? k->Find(wnd) : nullptr;
+    if (!rec || !rec->visible) return FALSE;
+    const bool iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    if (iconified != rec->minimized) k->ShowWindow(wnd, iconified ? SW_MINIMIZE : SW_RESTORE);
     return FALSE;
 }
 

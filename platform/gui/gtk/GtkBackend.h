@@ -46,6 +46,7 @@ public:
     void PlaceNative(HWND wnd, const RECT& rect) override;
     void ShowNative(HWND wnd, NativeShow show) override;
     void RaiseNative(HWND wnd) override;
+    void SetTitle(HWND wnd, const std::string& text) override;
     void Present(HWND wnd, cairo_surface_t* surface, const RECT& dirty) override;
     int ScaleFactor(HWND wnd) override;
     void SetShape(HWND wnd, const cairo_region_t* region) override;
@@ -74,6 +75,7 @@ private:
     static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer data);
     static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer data);
     static gboolean OnFocusIn(GtkWidget* widget, GdkEventFocus* event, gpointer data);
+    static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer data);
     static void OnScaleChanged(GObject* object, GParamSpec* spec, gpointer data);
     static gboolean OnSettled(gpointer data);
     static gboolean OnDragHandedOver(gpointer data);

@@ -178,7 +178,7 @@ LPARAM CHeadlessBackend::Cursor(HWND wnd) const {
 std::vector<std::string> CHeadlessBackend::Log() const { return m_log; }
 
 void CHeadlessBackend::CreateNative(HWND wnd, const RECT& rect, HWND owner) {
-    m_natives[wnd] = Native{rect, NativeShow::Hidden, owner, {}};
+    m_natives[wnd] = Native{rect, NativeShow::Hidden, owner, {}, {}};
 }
 
 void CHeadlessBackend::DestroyNative(HWND wnd) { m_natives.erase(wnd); }
@@ -221,6 +221,11 @@ void CHeadlessBackend::SetShape(HWND wnd, const cairo_region_t* region) {
         }
     }
     m_log.push_back("shape " + Hex(wnd) + " " + std::to_string(shape.size()));
+}
+
+std::string CHeadlessBackend::Title(HWND wnd) const {
+    auto it = m_natives.find(wnd);
+    return it == m_natives.end() ? std::string() : it->second.title;
 }
 
 std::vector<RECT> CHeadlessBackend::Shape(HWND wnd) const {

@@ -80,6 +80,8 @@ public:
     void PlaceNative(HWND wnd, const RECT& rect) override;
     void ShowNative(HWND wnd, NativeShow show) override;
     void RaiseNative(HWND) override {}
+    void SetTitle(HWND wnd, const std::string& text) override { m_natives[wnd].title = text; }
+    std::string Title(HWND wnd) const;
     void Present(HWND, cairo_surface_t*, const RECT&) override { ++m_presents; }
     int ScaleFactor(HWND) override { return m_scale; }
     void SetShape(HWND wnd, const cairo_region_t* region) override;
@@ -100,6 +102,7 @@ private:
         NativeShow show = NativeShow::Hidden;
         HWND owner = nullptr;
         std::vector<RECT> shape;
+        std::string title;
     };
     struct Drag {
         HWND wnd = nullptr;

@@ -1,0 +1,139 @@
+// The real "Orvix.exe" with its "Interface.dll" in a game folder, on a private X server
+// with a window manager, in a network namespace of its own: what a player sees when the
+// publisher cannot be reached, and a second launcher handing over to the first.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/gui/Snapshot.h"
+#include "tests/net/PeerProcess.h"
+#include "tests/patch/PrivateNetwork.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VirtualDisplay.h"
+#include "tests/support/WaitUntil.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::CPeerProcess;
+using testing_support::CTempDir;
+using testing_support::CVirtualDisplay;
+
+namespace {
+
+const bool g_inPrivateNetwork = EnterPrivateNetwork();
+
+// Runs a short command and gives its output (xdotool's answers).
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+class LauncherE2ETest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!g_inPrivateNetwork) GTEST_SKIP() << "needs a private network namespace (root)";
+        std::string error;
+        ASSERT_TRUE(m_display.Start(1024, 768, &error)) << error;
+        for (const char* name : {"Orvix.exe", "Interface.dll"})
+            fs::copy_file(fs::path(ORVIX_LAUNCHER_DIR) / name, m_game / name);
+        // The single-instance socket of this test alone.
+        setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+        ::chmod(m_runtime.Path().c_str(), 0700);
+    }
+
+    // Answers the message box on screen, if there is one, as a player would: OK.
+    void AnswerBox() {
+        const std::string box = Output("xdotool search --onlyvisible --name '^Orvix$' | head -1");
+        if (!box.empty()) Output("xdotool windowactivate --sync " + box + " key --clearmodifiers Return");
+    }
+
+    bool StartLauncher(CPeerProcess& launcher) {
+        return launcher.Start({"/bin/sh", "-c", "cd '" + m_game.Path() + "' && exec ./Orvix.exe"}, m_game / "stderr.log");
+    }
+    // The id of the visible window named `name`, once there is one.
+    std::string WaitForWindow(const std::string& name, std::chrono::milliseconds timeout = 20s) {
+        std::string id;
+        testing_support::WaitUntil(
+            [&] {
+                id = Output("xdotool search --onlyvisible --name '^" + name + "$' | head -1");
+                return !id.empty();
+            },
+            timeout, "the window " + name);
+        return id;
+    }
+    void Shot(const std::string& name) {
+        cairo_surface_t* s = m_display.Capture(0, 0, 1024, 768);
+        ASSERT_NE(s, nullptr);
+        gui::WriteSnapshot(s, fs::path(ORVIX_SHOT_DIR) / (name + ".png"));
+        cairo_surface_destroy(s);
+    }
+
+    CVirtualDisplay m_display;
+    CTempDir m_game;
+    CTempDir m_runtime;
+};
+
+// No publisher: the transfer's error, then "Can Not Download the server list!", then the
+// window at full size with an empty list; Escape ends the launcher.
+TEST_F(LauncherE2ETest, NoPublisherShowsTheErrorsThenAnEmptyWindow) {
+    fs::create_directories(ORVIX_SHOT_DIR);
+    CPeerProcess launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    ASSERT_FALSE(WaitForWindow("Orvix").empty()) << launcher.ErrorOutput();
+    Shot("launcher-transfer-error");
+    // The second box follows the first; the main window comes after both.
+    std::string main;
+    testing_support::WaitUntil(
+        [&] {
+            main = Output("xdotool search --onlyvisible --name '^Skyvault Launcher$' | head -1");
+            if (main.empty()) AnswerBox();
+            return !main.empty();
+        },
+        20s, "the main window after the boxes");
+    ASSERT_FALSE(main.empty()) << launcher.ErrorOutput();
+    const std::string geometry = Output("xdotool getwindowgeometry " + main);
+    EXPECT_NE(geometry.find("795x530"), std::string::npos) << geometry;
+    std::this_thread::sleep_for(500ms);
+    Shot("launcher-empty-list");
+    EXPECT_FALSE(fs::exists(m_game / "Config.ini")) << "nothing downloaded, nothing written";
+
+    Output("xdotool windowactivate --sync " + main + " key Escape");
+    EXPECT_EQ(launcher.Wait(20000), 0) << launcher.ErrorOutput();
+}
+
+// A second launcher started while the first shows its window ends at once without a
+// window of its own, and the first stays.
+TEST_F(LauncherE2ETest, SecondLauncherHandsOverToTheFirst) {
+    CPeerProcess first;
+    ASSERT_TRUE(StartLauncher(first));
+    std::string main;
+    testing_support::WaitUntil(
+        [&] {
+            main = Output("xdotool search --onlyvisible --name '^Skyvault Launcher$' | head -1");
+            if (main.empty()) AnswerBox();
+            return !main.empty();
+        },
+        30s, "the first launcher's window");
+    ASSERT_FALSE(main.empty()) << first.ErrorOutput();
+    Output("xdotool windowminimize --sync " + main);
+
+    CPeerProcess second;
+    ASSERT_TRUE(StartLauncher(second));
+    EXPECT_EQ(second.Wait(15000), 0) << second.ErrorOutput();
+    EXPECT_TRUE(first.IsRunning());
+    EXPECT_EQ(Output("xdotool search --onlyvisible --name '^Skyvault Launcher$' | wc -l"), "1")
+        << "the first window is shown again, and no other";
+    Output("xdotool windowactivate --sync " + main + " key Escape");
+    EXPECT_EQ(first.Wait(20000), 0) << first.ErrorOutput();
+}
+
+}  // namespace
