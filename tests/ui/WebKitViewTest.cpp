@@ -49,11 +49,24 @@ const char kPage[] =
     "background:#ff0000;display:block'>other</a>"
     "<a href='/blank.cgi' target='_blank' style='position:absolute;left:0;top:150px;width:200px;"
     "height:100px;background:#ff0000;display:block'>new window</a>"
+    "<iframe src='/other.cgi' frameborder='0' style='position:absolute;left:300px;top:0;width:150px;"
+    "height:100px'></iframe>"
     "</body></html>\n"
     "EOF\n";
 const char kOther[] =
     "printf 'Content-Type: text/html\\r\\n\\r\\n'\n"
     "echo '<html><body style=\"background:#0000ff\">other</body></html>'\n";
+// A page that asks for the player's position, reports the answer in its title, then
+// sends its frame to a file the view cannot show.
+const char kGreedy[] =
+    "printf 'Content-Type: text/html\\r\\n\\r\\n'\n"
+    "cat <<'EOF'\n"
+    "<!DOCTYPE html><html><head><title>asking</title></head><body><script>"
+    "navigator.geolocation.getCurrentPosition("
+    "  function() { document.title = 'granted'; },"
+    "  function(e) { document.title = 'refused ' + e.code; location.href = '/file.bin'; });"
+    "</script></body></html>\n"
+    "EOF\n";
 const char kRedirect[] = "printf 'Status: 302 Found\\r\\nLocation: /page.cgi\\r\\n\\r\\n'\n";
 
 class CMain : public CWnd {
@@ -83,6 +96,8 @@ protected:
         testing_support::WriteScript(m_docroot / "other.cgi", kOther);
         testing_support::WriteScript(m_docroot / "blank.cgi", kOther);
         testing_support::WriteScript(m_docroot / "start.cgi", kRedirect);
+        testing_support::WriteScript(m_docroot / "greedy.cgi", kGreedy);
+        testing_support::WriteScript(m_docroot / "file.bin", "not a page");
         m_server = std::make_unique<CHttpServer>(m_docroot.Path());
         ASSERT_TRUE(m_server->IsUp()) << m_server->Error();
 
@@ -202,7 +217,7 @@ protected:
     UriLauncher m_previousLauncher;
 };
 
-constexpr uint32_t kGreen = 0xFF00FF00u, kRed = 0xFFFF0000u;
+constexpr uint32_t kGreen = 0xFF00FF00u, kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
 
 TEST_F(WebKitViewTest, FirstLoadAndRedirectStayClickedLinksGoToTheBrowser) {
     OpenNotice(m_server->Url("/start.cgi"));
@@ -210,9 +225,11 @@ TEST_F(WebKitViewTest, FirstLoadAndRedirectStayClickedLinksGoToTheBrowser) {
     const std::string page = m_server->Url("/page.cgi");
     ASSERT_TRUE(PumpUntil([&] { return Loaded(page); })) << "the view is at " << ViewUri();
 
-    // The page shows at the control's place: its green body, its red link box.
-    EXPECT_TRUE(PumpUntil([&] { return NoticePixel({300, 300}) == kGreen && NoticePixel({100, 50}) == kRed; }))
-        << std::hex << NoticePixel({300, 300}) << " " << NoticePixel({100, 50});
+    // The page shows at the control's place: its green body, its red link box and the
+    // blue page in its frame.
+    EXPECT_TRUE(PumpUntil([&] {
+        return NoticePixel({300, 300}) == kGreen && NoticePixel({100, 50}) == kRed && NoticePixel({375, 50}) == kBlue;
+    })) << std::hex << NoticePixel({300, 300}) << " " << NoticePixel({100, 50}) << " " << NoticePixel({375, 50});
     GtkAllocation a{};
     gtk_widget_get_allocation(GTK_WIDGET(View()), &a);
     EXPECT_EQ(MakeRect(a.x, a.y, a.width, a.height), kNotice);
@@ -226,6 +243,18 @@ TEST_F(WebKitViewTest, FirstLoadAndRedirectStayClickedLinksGoToTheBrowser) {
     // Both were refused before any load began, so the view is still on its page.
     EXPECT_TRUE(Loaded(page)) << ViewUri();
     EXPECT_EQ(NoticePixel({300, 300}), kGreen);
+}
+
+TEST_F(WebKitViewTest, PermissionsAndDownloadsAreRefused) {
+    const std::string page = m_server->Url("/greedy.cgi");
+    OpenNotice(page);
+    ASSERT_TRUE(PumpUntil([&] { return Traced("cannot show refused"); })) << "the file was not refused";
+    WebKitWebView* view = View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_STREQ(webkit_web_view_get_title(view), "refused 1") << "PERMISSION_DENIED";
+    EXPECT_TRUE(Traced("permission request denied"));
+    EXPECT_TRUE(PumpUntil([&] { return Loaded(page); })) << "the view stays on its page, at " << ViewUri();
+    EXPECT_FALSE(Traced("download cancelled")) << "no download was even started";
 }
 
 TEST_F(WebKitViewTest, DeadWebProcessLeavesTheWindowWorking) {
