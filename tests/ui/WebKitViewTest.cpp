@@ -274,6 +274,10 @@ TEST_F(WebKitViewTest, DeadWebProcessLeavesTheWindowWorking) {
         return x == 150 && y == 120;
     }, 5000));
     EXPECT_NE(View(), nullptr) << "the view keeps its slot, empty";
+    m_main.m_web.DestroyWindow();
+    EXPECT_EQ(View(), nullptr) << "the view goes with its control";
+    ASSERT_TRUE(m_main.PostMessage(WM_PROBE));
+    EXPECT_TRUE(PumpUntil([&] { return m_main.probes == 2; }, 5000));
 }
 
 }  // namespace

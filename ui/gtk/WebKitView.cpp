@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/gui/Kernel.h"
 #include "platform/os/Trace.h"
 #include "ui/gtk/UriLauncher.h"
 
@@ -24,6 +25,8 @@ CWebKitView::CWebKitView(gui::CGtkBackend& backend, gui::HWND child) : m_backend
 
 CWebKitView::~CWebKitView() {
     if (m_view) {
+        // Not left on show without the policies above.
+        if (gui::CKernel::Get()) m_backend.SetNativeWidget(m_child, nullptr);
         g_signal_handlers_disconnect_by_data(m_view, this);
         webkit_web_view_stop_loading(m_view);
         g_object_unref(m_view);
