@@ -1,8 +1,9 @@
 // The notice page on real windows: a WebKitGTK view in a private X server with a window
 // manager, loading pages from a real local web server. The first load and its
 // redirect stay in the view and show at the control's place; clicked links go to the
-// player's browser (here a recorder) and not into the view; a dead web process leaves
-// the window's loop running.
+// player's browser (here a recorder) and not into the view; permissions, files it
+// cannot show and a self-signed certificate are refused; a dead web process leaves the
+// window's loop running.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -255,6 +256,29 @@ TEST_F(WebKitViewTest, PermissionsAndDownloadsAreRefused) {
     EXPECT_TRUE(Traced("permission request denied"));
     EXPECT_TRUE(PumpUntil([&] { return Loaded(page); })) << "the view stays on its page, at " << ViewUri();
     EXPECT_FALSE(Traced("download cancelled")) << "no download was even started";
+}
+
+// A server whose certificate nobody vouches for: the page is never shown.
+TEST_F(WebKitViewTest, CertificateErrorsStayRefused) {
+    CPeerProcess openssl;
+    const std::string pem = m_docroot / "server.pem";
+    ASSERT_TRUE(openssl.Start({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                               "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                               "subjectAltName=IP:127.0.0.1", "-keyout", pem, "-out", pem},
+                              m_docroot / "openssl.log"));
+    ASSERT_EQ(openssl.Wait(30000), 0) << openssl.ErrorOutput();
+    CHttpServer tls(m_docroot.Path(),
+                    "server.modules += (\"mod_openssl\")\nssl.engine = \"enable\"\nssl.pemfile = \"" + pem + "\"\n");
+    ASSERT_TRUE(tls.IsUp()) << tls.Error();
+
+    OpenNotice("https://127.0.0.1:" + std::to_string(tls.Port()) + "/page.cgi");
+    ASSERT_TRUE(PumpUntil([&] { return Traced("certificate refused"); }));
+    WebKitWebView* view = View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !webkit_web_view_is_loading(view); }));
+    const char* title = webkit_web_view_get_title(view);
+    EXPECT_NE(std::string(title ? title : ""), "notice") << "the page was shown";
+    EXPECT_NE(NoticePixel({300, 300}), kGreen);
 }
 
 TEST_F(WebKitViewTest, DeadWebProcessLeavesTheWindowWorking) {
