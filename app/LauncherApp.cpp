@@ -22,6 +22,7 @@
 #include "platform/os/Process.h"
 #include "platform/os/Trace.h"
 #include "ui/ProgressDlg.h"
+#include "ui/gtk/WebKitView.h"
 #include "ui/SkinGlobals.h"
 
 CLauncherApp theApp ORVIX_INIT_APPLICATION;
@@ -143,6 +144,7 @@ gui::BOOL CLauncherApp::InitInstance() {
     }
     gui::CGtkBackend backend;
     gui::CKernel kernel(backend);
+    InstallWebKitViews(backend);
     g_UpdateManager.SetWaitPump(kernel.WaitPump());
     if (!LoadSkin(pending.skinReplaced)) {
         gui::AfxMessageBox(m_startError);

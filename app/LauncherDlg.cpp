@@ -65,6 +65,7 @@ void CLauncherDlg::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, IDC_SPARE_0, m_btnSpare[0]);
     DDX_Control(dx, IDC_SPARE_1, m_btnSpare[1]);
     DDX_Control(dx, IDC_SPARE_2, m_btnSpare[2]);
+    DDX_Control(dx, IDC_NOTICE, m_web);
 }
 
 CImageButton& CLauncherDlg::Button(UINT id) {
@@ -185,7 +186,9 @@ BOOL CLauncherDlg::OnInitDialog() {
 
     if (m_servers.Notice()[0] != '\0' && m_bNoticePending) {
         m_bNoticePending = 0;
-        if (m_services.openNotice) m_services.openNotice(m_servers.Notice());
+        m_web.Navigate(m_servers.Notice());
+        m_web.MoveWindow(MakeRect(20, 24, 500, 440), true);
+        m_web.ShowWindow(SW_SHOW);
     }
 
     m_nBackground = static_cast<int32_t>((m_services.tickCount ? m_services.tickCount() : os::TimeGetTime()) % 3);

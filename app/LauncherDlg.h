@@ -13,6 +13,7 @@
 #include "config/ServerList.h"
 #include "ui/ImageButton.h"
 #include "ui/SkinDialog.h"
+#include "ui/WebBrowser.h"
 
 class CUpdateManager;
 class CProgressDlg;
@@ -53,7 +54,6 @@ public:
         CProgressDlg* progress = nullptr;           // the one progress dialog
         std::function<int()> checkGameProcess;      // 0 when the game client runs
         std::function<uint32_t()> tickCount;        // for the background picture
-        std::function<void(const std::string&)> openNotice;  // the notice page, once
         bool mainWindow = false;  // the application's main window (install completion closes it)
     };
 
@@ -112,6 +112,7 @@ private:
     CImageButton m_btnDownOn;
     CImageButton m_btnDownOff;
     std::array<CImageButton, 3> m_btnSpare;
+    CWebBrowser m_web;  // the notice page
 
     int32_t m_nBlinkCount = 0;
     int32_t m_nBackground = 0;

@@ -13,6 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/FrameFixture.h"
 #include "ui/ProgressDlg.h"
+#include "ui/RecordingWebViews.h"
 
 using namespace gui;
 using namespace frame_test;
@@ -60,7 +61,6 @@ protected:
         s.refreshServerList = [refreshed] { return refreshed ? 1 : 0; };
         s.checkGameProcess = [this] { return m_gameRunning ? 0 : 1; };
         s.tickCount = [tick] { return tick; };
-        s.openNotice = [this](const std::string& url) { m_notices.push_back(url); };
         m_dlg = std::make_unique<CLauncherDlg>(s);
         ASSERT_TRUE(m_dlg->Create());
         Backend().PumpAll();
@@ -79,7 +79,7 @@ protected:
     CUpdateManager m_manager;
     std::unique_ptr<CProgressDlg> m_progress;
     std::unique_ptr<CLauncherDlg> m_dlg;
-    std::vector<std::string> m_notices;
+    CRecordingWebViews m_views;
     bool m_gameRunning = false;
     int m_starts = 0;
 };
@@ -104,7 +104,12 @@ TEST_F(LauncherDlgTest, StartUpWithFiveRegionsAndAStoredChoice) {
     EXPECT_TRUE(Shown(IDC_DOWN_OFF));
     EXPECT_EQ(m_dlg->ThumbY(), 212);
     EXPECT_EQ(m_dlg->Background(), 7 % 3);
-    EXPECT_EQ(m_notices, (std::vector<std::string>{"http://news.example/notice.html"}));
+    Backend().PumpAll();  // the view is made on the next turn of the loop
+    ASSERT_EQ(m_views.Opens().size(), 1u);
+    EXPECT_EQ(m_views.Opens()[0].url, "http://news.example/notice.html");
+    const gui::POINT at = Screen(20, 24);
+    EXPECT_EQ(m_dlg->GetDlgItem(IDC_NOTICE)->GetWindowRect(), MakeRect(at.x, at.y, 500, 440));
+    EXPECT_TRUE(m_dlg->GetDlgItem(IDC_NOTICE)->IsWindowVisible());
     EXPECT_EQ(m_dlg->BlinkCount(), 1);
     ASSERT_TRUE(m_progress->GetSafeHwnd() != nullptr);
     EXPECT_FALSE(m_progress->IsWindowVisible());
@@ -128,7 +133,9 @@ TEST_F(LauncherDlgTest, FailedRefreshLeavesAnEmptyListAndAnInertStart) {
     CImageButton& start = m_dlg->Button(IDC_START);
     EXPECT_FALSE(start.IsEnabledState());
     EXPECT_EQ(start.GetBitmap(), start.DisabledLook());
-    EXPECT_TRUE(m_notices.empty());
+    Backend().PumpAll();
+    EXPECT_TRUE(m_views.Opens().empty());
+    EXPECT_FALSE(m_dlg->GetDlgItem(IDC_NOTICE)->IsWindowVisible()) << "the Notice label stays";
     m_dlg->OnStart();
     EXPECT_EQ(m_starts, 0);
     EXPECT_EQ(StoredServerId(), "1") << "not written back";
@@ -199,7 +206,7 @@ TEST_F(LauncherDlgTest, StartButtonFlashesOnItsTimeline) {
     EXPECT_EQ(m_dlg->BlinkCount(), 0);
     Backend().Advance(10000);
     EXPECT_NE(start.GetBitmap(), start.HighlightLook());
-    Backend().MoveTo(Screen(100, 400));
+    Backend().MoveTo(Screen(540, 480));  // the background, off the notice page
     EXPECT_EQ(start.GetBitmap(), start.NormalLook());
     Backend().Advance(2900);
     EXPECT_NE(start.GetBitmap(), start.HighlightLook());
@@ -252,7 +259,7 @@ TEST_F(LauncherDlgTest, HoveringRowsRepaintsOnceAndShowsTheHand) {
     const auto scrolled = paints();
     Backend().MoveTo(Screen(661, 199));  // row 1 of the scrolled list
     EXPECT_EQ(paints(), scrolled);
-    Backend().MoveTo(Screen(100, 400));  // off the list
+    Backend().MoveTo(Screen(540, 480));  // the background, off the notice page  // off the list
     EXPECT_EQ(m_dlg->Servers().m_nHoverRow, -1);
     EXPECT_EQ(paints(), scrolled + 1);
     EXPECT_EQ(Backend().Cursor(m_dlg->m_hWnd), IDC_ARROW);
