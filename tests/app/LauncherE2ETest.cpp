@@ -11,6 +11,7 @@
 #include "platform/gui/Snapshot.h"
 #include "tests/net/PeerProcess.h"
 #include "tests/patch/PrivateNetwork.h"
+#include "tests/patch/Publisher.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/WaitUntil.h"
@@ -134,6 +135,61 @@ TEST_F(LauncherE2ETest, SecondLauncherHandsOverToTheFirst) {
         << "the first window is shown again, and no other";
     Output("xdotool windowactivate --sync " + main + " key Escape");
     EXPECT_EQ(first.Wait(20000), 0) << first.ErrorOutput();
+}
+
+// A release of a few files, the map spanning packages.
+void WriteRelease(const fs::path& root, const std::string& salt) {
+    fs::create_directories(root / "data/maps");
+    testing_support::WriteText(root / "Skyvault.dat", "client data " + salt);
+    testing_support::WriteText(root / "data/maps/map01.dat", std::string(200000, salt.back()) + salt);
+    testing_support::WriteText(root / "data/ui.cfg", "ui " + salt);
+}
+
+// The player's first start on an outdated installation, with the publisher at the
+// launcher's built-in address: the default list, the region, Start, the progress
+// dialog, the files patched, the client started with its region's address in the game
+// folder, and the launcher gone.
+TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
+    fs::create_directories(ORVIX_SHOT_DIR);
+    testing_support::CPublisher publisher(8080);
+    ASSERT_TRUE(publisher.IsUp());
+    ASSERT_EQ(publisher.Url(), "http://127.0.0.1:8080");
+    publisher.WriteServerList("2.0");
+    testing_support::CTempDir release;
+    WriteRelease(release.Path(), "v2");
+    publisher.PublishRelease(release.Path());
+    publisher.PublishLauncherFiles({{"Orvix.exe", testing_support::ReadText(m_game / "Orvix.exe")},
+                                    {"Interface.dll", testing_support::ReadText(m_game / "Interface.dll")}});
+    WriteRelease(m_game.Path(), "v1");
+    testing_support::WriteText(m_game / "Skyvault.exe",
+                               "#!/bin/sh\n{ printf '%s\\n' \"$1\"; pwd; } > client.tmp && mv client.tmp client.txt\n");
+    ::chmod((m_game / "Skyvault.exe").c_str(), 0755);
+
+    CPeerProcess launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    const std::string main = WaitForWindow("Skyvault Launcher", 30s);
+    ASSERT_FALSE(main.empty()) << launcher.ErrorOutput();
+    std::this_thread::sleep_for(500ms);
+    Shot("launcher-main-window");
+    // The Start button, in client coordinates (572, 289) and 150 x 46 large.
+    const std::string at = Output("xdotool getwindowgeometry --shell " + main);
+    int x = 0, y = 0;
+    std::sscanf(at.c_str() + at.find("X="), "X=%d", &x);
+    std::sscanf(at.c_str() + at.find("Y="), "Y=%d", &y);
+    Output("xdotool mousemove --sync " + std::to_string(x + 4 + 647) + " " + std::to_string(y + 28 + 312) + " click 1");
+    std::this_thread::sleep_for(300ms);
+    Shot("launcher-progress");
+
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 90s,
+                                           "the game client to be started"))
+        << launcher.ErrorOutput();
+    EXPECT_EQ(launcher.Wait(20000), 0) << "the launcher ends with the launch: " << launcher.ErrorOutput();
+    EXPECT_EQ(testing_support::ReadText(m_game / "client.txt"), "127.0.0.1:7000\n" + m_game.Path().substr(0, m_game.Path().size() - 1) + "\n");
+    EXPECT_EQ(testing_support::ReadText(m_game / "data/ui.cfg"), "ui v2");
+    EXPECT_EQ(testing_support::ReadText(m_game / "Skyvault.dat"), "client data v2");
+    const std::string config = testing_support::ReadText(m_game / "Config.ini");
+    EXPECT_NE(config.find("Update=1"), std::string::npos) << config;
+    EXPECT_NE(config.find("SERVERID=0"), std::string::npos) << config;
 }
 
 }  // namespace

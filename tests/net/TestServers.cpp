@@ -43,10 +43,10 @@ void Report(const std::string& error) {
 
 }  // namespace
 
-CHttpServer::CHttpServer(const std::string& docroot, const std::string& extraConfig) {
+CHttpServer::CHttpServer(const std::string& docroot, const std::string& extraConfig, int fixedPort) {
     const std::string templ = ReadText(std::string(ORVIX_PEERS_DIR) + "/lighttpd.conf.in");
     for (int tries = 0; tries < kStartTries && m_nPort == 0; ++tries) {
-        const int port = FreeLoopbackPort();
+        const int port = fixedPort > 0 ? fixedPort : FreeLoopbackPort();
         std::string conf = templ;
         ReplaceAll(conf, "@DOCROOT@", WithoutSlash(docroot));
         ReplaceAll(conf, "@PORT@", std::to_string(port));
@@ -71,6 +71,7 @@ CHttpServer::CHttpServer(const std::string& docroot, const std::string& extraCon
         // Still running but not listening: another try would only wait as long again.
         if (m_process.IsRunning()) break;
         // Ended: a port taken in the meantime makes lighttpd exit, so try another one.
+        if (fixedPort > 0) break;
     }
     if (!IsUp()) {
         m_process.Stop();

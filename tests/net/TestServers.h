@@ -14,8 +14,9 @@ namespace testing_support {
 
 class CHttpServer {
 public:
-    // Serves `docroot`; `extraConfig` is appended to the configuration.
-    explicit CHttpServer(const std::string& docroot, const std::string& extraConfig = "");
+    // Serves `docroot`; `extraConfig` is appended to the configuration. `fixedPort` 0:
+    // any free port.
+    explicit CHttpServer(const std::string& docroot, const std::string& extraConfig = "", int fixedPort = 0);
     bool IsUp() const { return m_nPort > 0; }
     int Port() const { return m_nPort; }
     // Why the server is not up, with its error output; empty when it is.

@@ -25,9 +25,11 @@
 #include "tests/net/PeerProcess.h"
 #include "tests/net/TestServers.h"
 #include "tests/patch/GameFolder.h"
+#include "tests/patch/Publisher.h"
 #include "tests/patch/PrivateNetwork.h"
 #include "tests/support/WaitUntil.h"
 
+using namespace testing_support;
 using testing_support::CFaultPeer;
 using testing_support::CPeerConnection;
 using testing_support::CTempDir;
@@ -41,99 +43,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const bool g_inPrivateNetwork = EnterPrivateNetwork();
-
-constexpr int kFtpPort = 21;  // the launcher's fixed patch server port
-constexpr const char* kUser = "player";
-constexpr const char* kPassword = "s3cret-pw";
-constexpr const char* kPackageFolder = "pkg";
-const std::string kFtpPackages = std::string("patch/") + kPackageFolder;
-constexpr const char* kReleaseTime = "1187654400";
-
-void MakeReadable(const std::string& folder) {
-    for (auto& e : fs::recursive_directory_iterator(folder))
-        fs::permissions(e.path(), e.is_directory() ? fs::perms(0755) : fs::perms(0644));
-    fs::permissions(folder, fs::perms(0755));
-}
-
-int Run(const std::vector<std::string>& argv) {
-    std::string command;
-    for (const std::string& a : argv) command += "'" + a + "' ";
-    return std::system((command + ">/dev/null 2>&1").c_str());
-}
-
-// The publisher: a web root served by lighttpd and an FTP root served on port 21.
-class CPublisher {
-public:
-    CPublisher() {
-        fs::create_directories(m_web / "skyvault_full");
-        fs::create_directories(m_web / "sv");
-        fs::create_directories(m_ftp / kFtpPackages);
-        fs::permissions(m_web.Path(), fs::perms(0755));
-        fs::permissions(m_ftp.Path(), fs::perms(0755));
-        m_http = std::make_unique<testing_support::CHttpServer>(m_web.Path());
-        m_ftpServer = std::make_unique<testing_support::CFtpServer>(m_ftp.Path(), kUser, kPassword,
-                                                                    kFtpPort);
-    }
-
-    bool IsUp() const { return m_http->IsUp() && m_ftpServer->IsUp(); }
-    std::string Url() const { return m_http->Url(""); }
-
-    // The server list, as the publisher's site and the region's server both serve it;
-    // the region's web server is this publisher's unless `httpUrl` names another.
-    void WriteServerList(const std::string& ver, const std::string& regionExtra = "",
-                         const std::string& httpUrl = "") {
-        const std::string list = "[common]\r\nRegionNum=1\r\nVer=" + ver +
-                                 "\r\nFtpPath=patch\r\nHttpPath=/sv\r\nNOTICE=\r\n"
-                                 "[Region1]\r\nName=Test\r\nFTPURL=127.0.0.1\r\nFTPID=" +
-                                 kUser + "\r\nFTPPW=" + kPassword +
-                                 "\r\nServerIP=127.0.0.1\r\nServerPort=7000\r\nHTTPURL=" +
-                                 (httpUrl.empty() ? Url() : httpUrl) +
-                                 "\r\n" + regionExtra;
-        WriteText(m_web / "skyvault_full/Config.ini", list);
-        WriteText(m_web / "sv/Config.ini", list);
-        MakeReadable(m_web.Path());
-    }
-
-    // Builds a release of `tree` with orvix-pack and publishes its catalogue, digest
-    // list and packages.
-    void PublishRelease(const std::string& tree, const std::string& packageSize = "150000") {
-        CTempDir out;
-        ASSERT_EQ(Run({ORVIX_PACK, "build", tree, out.Path(), "--package-size", packageSize,
-                       "--package-folder", kPackageFolder, "--time", kReleaseTime}),
-                  0);
-        fs::copy_file(out / "Compress.fix", m_web / "sv/Compress.fix",
-                      fs::copy_options::overwrite_existing);
-        fs::copy_file(out / "VersionCheck.vck", m_web / "sv/VersionCheck.vck",
-                      fs::copy_options::overwrite_existing);
-        fs::remove_all(m_ftp / kFtpPackages);
-        fs::copy(out / kPackageFolder, m_ftp / kFtpPackages, fs::copy_options::recursive);
-        MakeReadable(m_web.Path());
-        MakeReadable(m_ftp.Path());
-    }
-
-    // The launcher's own files on the patch server, and their list on the web server.
-    void PublishLauncherFiles(const std::vector<std::pair<std::string, std::string>>& files) {
-        std::vector<std::string> argv{ORVIX_PACK, "launcher-list"};
-        for (const auto& [name, bytes] : files) {
-            WriteText(m_ftp / ("patch/" + name), bytes);
-            argv.push_back(m_ftp / ("patch/" + name));
-        }
-        argv.push_back("--out");
-        argv.push_back(m_web / "sv/OrvexVersionCheck.vck");
-        ASSERT_EQ(Run(argv), 0);
-        MakeReadable(m_web.Path());
-        MakeReadable(m_ftp.Path());
-    }
-
-    std::string Packages() const { return m_ftp / kFtpPackages; }
-    int FtpLogins() const { return m_ftpServer->Logins(); }
-    CTempDir m_web;
-    CTempDir m_ftp;
-
-private:
-    std::unique_ptr<testing_support::CHttpServer> m_http;
-    std::unique_ptr<testing_support::CFtpServer> m_ftpServer;
-};
 
 // Joins the job's worker within `timeout`. A worker that does not end would go on
 // using this test's objects, so nothing can continue: the test program ends here, with
