@@ -71,8 +71,9 @@ protected:
             timeout, "the window " + name);
         return id;
     }
-    void Shot(const std::string& name) {
-        cairo_surface_t* s = m_display.Capture(0, 0, 1024, 768);
+    // What the screen shows, or the part of it at (x, y), `width` x `height`.
+    void Shot(const std::string& name, int x = 0, int y = 0, int width = 1024, int height = 768) {
+        cairo_surface_t* s = m_display.Capture(x, y, width, height);
         ASSERT_NE(s, nullptr);
         gui::WriteSnapshot(s, fs::path(ORVIX_SHOT_DIR) / (name + ".png"));
         cairo_surface_destroy(s);
@@ -170,15 +171,16 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
     const std::string main = WaitForWindow("Skyvault Launcher", 30s);
     ASSERT_FALSE(main.empty()) << launcher.ErrorOutput();
     std::this_thread::sleep_for(500ms);
-    Shot("launcher-main-window");
-    // The Start button, in client coordinates (572, 289) and 150 x 46 large.
     const std::string at = Output("xdotool getwindowgeometry --shell " + main);
     int x = 0, y = 0;
     std::sscanf(at.c_str() + at.find("X="), "X=%d", &x);
     std::sscanf(at.c_str() + at.find("Y="), "Y=%d", &y);
+    Shot("launcher-main-window", x, y, 795, 530);
+    // The Start button, in client coordinates (572, 289) and 150 x 46 large.
     Output("xdotool mousemove --sync " + std::to_string(x + 4 + 647) + " " + std::to_string(y + 28 + 312) + " click 1");
+    // The dialog as Start shows it, at 0 percent: the job itself starts a second later.
     std::this_thread::sleep_for(300ms);
-    Shot("launcher-progress");
+    Shot("launcher-progress", x, y, 795, 530);
 
     EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 90s,
                                            "the game client to be started"))
