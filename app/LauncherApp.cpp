@@ -9,6 +9,7 @@
 
 #include "app/HandCursor.h"
 #include "app/LauncherDlg.h"
+#include "app/StartupId.h"
 #include "config/FixedNames.h"
 #include "patch/Globals.h"
 #include "patch/UpdateManager.h"
@@ -38,7 +39,10 @@ constexpr guint kNotReadyRetryMs = 100;
 // its single-instance mark: until then the request waits in the socket.
 class CActivationListener {
 public:
-    explicit CActivationListener(os::CInstanceChannel& channel) : m_channel(channel) { Watch(); }
+    CActivationListener(os::CInstanceChannel& channel, gui::CGtkBackend& backend)
+        : m_channel(channel), m_backend(backend) {
+        Watch();
+    }
     ~CActivationListener() {
         if (m_source) g_source_remove(m_source);
     }
@@ -57,7 +61,14 @@ private:
             self->m_source = g_timeout_add(kNotReadyRetryMs, OnRetry, self);
             return G_SOURCE_REMOVE;
         }
-        self->m_channel.ServeOne([main] { main->SendMessage(gui::WM_ACTIVATE_INSTANCE, 0, 0); }, 0);
+        // A request takes a moment to arrive after the connection; a silent client is
+        // given up after a second.
+        self->m_channel.ServeOne(
+            [self, main](const std::string& startupId) {
+                main->SendMessage(gui::WM_ACTIVATE_INSTANCE, 0, 0);
+                PresentWithStartupId(self->m_backend.NativeWindow(main->GetSafeHwnd()), startupId);
+            },
+            1000);
         return G_SOURCE_CONTINUE;
     }
     static gboolean OnRetry(gpointer data) {
@@ -68,6 +79,7 @@ private:
     }
 
     os::CInstanceChannel& m_channel;
+    gui::CGtkBackend& m_backend;
     guint m_source = 0;
 };
 
@@ -118,7 +130,8 @@ gui::BOOL CLauncherApp::InitInstance() {
     // pending launcher files, which the first one may be about to use.
     auto channel = std::make_unique<os::CInstanceChannel>(cfg::kLauncherTitle);
     if (!channel->Listen()) {
-        if (!os::CInstanceChannel::FindAndActivate(cfg::kLauncherTitle, {}, kActivateTimeoutMs))
+        if (!os::CInstanceChannel::FindAndActivate(cfg::kLauncherTitle, {}, kActivateTimeoutMs,
+                                                   StartupIdForHandOver()))
             os::OutputDebugString("A launcher holds the instance lock but did not answer\n");
         return FALSE;
     }
@@ -171,7 +184,7 @@ gui::BOOL CLauncherApp::InitInstance() {
     {
         CLauncherDlg dlg(services);
         g_pMainDlg = &dlg;
-        CActivationListener listener(*channel);
+        CActivationListener listener(*channel, backend);
         dlg.DoModal();
         // The job is stopped and joined while the kernel still answers what it asks;
         // only then do the windows, the skin and the kernel go, and with the listener

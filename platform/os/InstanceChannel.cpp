@@ -20,7 +20,8 @@ namespace os {
 namespace {
 
 // WM_ACTIVATE_INSTANCE travels as this text; the answer carries the property value 1.
-constexpr std::string_view kRequest = "ACTIVATE 0x40C\n";
+// The request, then a space and the token when there is one, then a line end.
+constexpr std::string_view kRequest = "ACTIVATE 0x40C";
 constexpr std::string_view kAnswer = "LAUNCHER 1\n";
 
 std::string Folder(const std::string& folder) {
@@ -56,6 +57,35 @@ bool ReadExactly(int fd, std::string_view expected, int timeoutMs) {
         got.append(buf, static_cast<size_t>(n));
         if (got.compare(0, got.size(), expected.substr(0, got.size())) != 0) return false;
     }
+    return true;
+}
+
+bool IsTokenText(const std::string& token) {
+    if (token.size() > CInstanceChannel::kMaxToken) return false;
+    for (char c : token)
+        if (c <= ' ' || c > '~') return false;
+    return true;
+}
+
+// Reads the request line; its token ("" without one). False for anything else.
+bool ReadRequest(int fd, int timeoutMs, std::string& token) {
+    std::string line;
+    const size_t limit = kRequest.size() + 1 + CInstanceChannel::kMaxToken + 1;
+    while (line.empty() || line.back() != '\n') {
+        if (line.size() >= limit || !WaitFor(fd, POLLIN, timeoutMs)) return false;
+        char c;
+        if (::read(fd, &c, 1) != 1) return false;
+        line.push_back(c);
+    }
+    line.pop_back();
+    if (line.compare(0, kRequest.size(), kRequest) != 0) return false;
+    const std::string rest = line.substr(kRequest.size());
+    if (rest.empty()) {
+        token.clear();
+        return true;
+    }
+    if (rest[0] != ' ' || !IsTokenText(rest.substr(1))) return false;
+    token = rest.substr(1);
     return true;
 }
 
@@ -108,22 +138,26 @@ bool CInstanceChannel::Listen() {
     return true;
 }
 
-bool CInstanceChannel::ServeOne(const std::function<void()>& onActivate, int timeoutMs) {
+bool CInstanceChannel::ServeOne(const std::function<void(const std::string& token)>& onActivate, int timeoutMs) {
     if (!m_listenFd.IsOpen() || !WaitFor(m_listenFd.Get(), POLLIN, timeoutMs)) return false;
     CScopedFd client(::accept4(m_listenFd.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!client.IsOpen() || !ReadExactly(client.Get(), kRequest, timeoutMs)) return false;
-    if (onActivate) onActivate();
+    std::string token;
+    if (!client.IsOpen() || !ReadRequest(client.Get(), timeoutMs, token)) return false;
+    if (onActivate) onActivate(token);
     return SendAll(client.Get(), kAnswer);
 }
 
-bool CInstanceChannel::FindAndActivate(const std::string& name, const std::string& folder,
-                                       int timeoutMs) {
+bool CInstanceChannel::FindAndActivate(const std::string& name, const std::string& folder, int timeoutMs,
+                                       const std::string& token) {
     sockaddr_un addr;
     if (!MakeAddress(Folder(folder) + name, addr)) return false;
+    std::string request(kRequest);
+    if (!token.empty() && IsTokenText(token)) request += " " + token;
+    request += "\n";
     CScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     return fd.IsOpen() &&
            ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-           SendAll(fd.Get(), kRequest) && ReadExactly(fd.Get(), kAnswer, timeoutMs);
+           SendAll(fd.Get(), request) && ReadExactly(fd.Get(), kAnswer, timeoutMs);
 }
 
 }  // namespace os

@@ -30,14 +30,17 @@ public:
     // The listening socket, for the UI loop to watch; -1 when not listening.
     int Fd() const { return m_listenFd.Get(); }
 
-    // Waits up to `timeoutMs` for one request, calls `onActivate` for it and answers
-    // after it has returned. False when nothing valid arrived.
-    bool ServeOne(const std::function<void()>& onActivate, int timeoutMs);
+    // Waits up to `timeoutMs` for one request, calls `onActivate` with the request's
+    // token for it and answers after it has returned. False when nothing valid arrived.
+    bool ServeOne(const std::function<void(const std::string& token)>& onActivate, int timeoutMs);
 
     // Asks a running listener to activate itself and waits for its answer. True when a
-    // listener answered as expected within `timeoutMs`.
+    // listener answered as expected within `timeoutMs`. `token` (the asking launcher's
+    // start-up id, so that the window manager lets the first one come forward) is
+    // printable ASCII without spaces, at most kMaxToken bytes; anything else is not sent.
     static bool FindAndActivate(const std::string& name, const std::string& folder = {},
-                                int timeoutMs = 10000);
+                                int timeoutMs = 10000, const std::string& token = {});
+    static constexpr size_t kMaxToken = 200;
 
     static std::string DefaultFolder();
 

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -28,14 +30,33 @@ TEST(InstanceChannelTest, SecondLauncherFindsFirstAndGetsItsAnswer) {
 
     std::atomic<int> activations{0};
     std::atomic<bool> answered{false};
+    std::string token = "unset";
     std::thread server([&] {
         // The answer goes out only after the handler has run.
-        answered = first.ServeOne([&] { ++activations; }, 5000);
+        answered = first.ServeOne([&](const std::string& t) { ++activations; token = t; }, 5000);
     });
     EXPECT_TRUE(os::CInstanceChannel::FindAndActivate(kName, dir.Path(), 5000));
     server.join();
     EXPECT_TRUE(answered);
     EXPECT_EQ(activations, 1);
+    EXPECT_EQ(token, "");
+}
+
+// The asking launcher's start-up id reaches the first one; a token that is not plain
+// printable text is not sent at all.
+TEST(InstanceChannelTest, StartUpIdTravelsWithTheRequest) {
+    CTempDir dir;
+    os::CInstanceChannel first(kName, dir.Path());
+    ASSERT_TRUE(first.Listen());
+    for (const auto& [sent, received] : std::vector<std::pair<std::string, std::string>>{
+             {"orvix-4242_TIME123456", "orvix-4242_TIME123456"}, {"two words", ""}, {"bad\nline", ""},
+             {std::string(os::CInstanceChannel::kMaxToken + 1, 'x'), ""}}) {
+        std::string token = "unset";
+        std::thread server([&] { first.ServeOne([&](const std::string& t) { token = t; }, 5000); });
+        EXPECT_TRUE(os::CInstanceChannel::FindAndActivate(kName, dir.Path(), 5000, sent));
+        server.join();
+        EXPECT_EQ(token, received) << sent.substr(0, 30);
+    }
 }
 
 TEST(InstanceChannelTest, NoListenerMeansNoLauncher) {
