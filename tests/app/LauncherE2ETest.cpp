@@ -192,6 +192,22 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
     const std::string config = testing_support::ReadText(m_game / "Config.ini");
     EXPECT_NE(config.find("Update=1"), std::string::npos) << config;
     EXPECT_NE(config.find("SERVERID=0"), std::string::npos) << config;
+
+    // A second start with the same Ver: Start goes straight to the launch, nothing fetched.
+    const int logins = publisher.FtpLogins();
+    fs::remove(m_game / "client.txt");
+    CPeerProcess again;
+    ASSERT_TRUE(StartLauncher(again));
+    const std::string second = WaitForWindow("Skyvault Launcher", 30s);
+    ASSERT_FALSE(second.empty()) << again.ErrorOutput();
+    const std::string at2 = Output("xdotool getwindowgeometry --shell " + second);
+    std::sscanf(at2.c_str() + at2.find("X="), "X=%d", &x);
+    std::sscanf(at2.c_str() + at2.find("Y="), "Y=%d", &y);
+    Output("xdotool mousemove --sync " + std::to_string(x + 4 + 647) + " " + std::to_string(y + 28 + 312) + " click 1");
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 30s,
+                                           "the game client to be started again"));
+    EXPECT_EQ(again.Wait(20000), 0) << again.ErrorOutput();
+    EXPECT_EQ(publisher.FtpLogins(), logins) << "an installation that is current fetches nothing";
 }
 
 }  // namespace
