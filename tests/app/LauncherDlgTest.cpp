@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 
 #include "app/HandCursor.h"
@@ -234,6 +237,32 @@ TEST_F(LauncherDlgTest, BordersAndKeys) {
     EXPECT_TRUE(m_dlg->IsWindowVisible());
     Backend().Key(m_dlg->m_hWnd, VK_ESCAPE);
     EXPECT_FALSE(m_dlg->IsWindowVisible());
+}
+
+// Start while a job runs behind its dialog, hidden with Enter: the dialog comes back and
+// no second job starts. (The job itself fails at once: its web server is not there.)
+TEST_F(LauncherDlgTest, StartWhileAJobRunsHiddenShowsItsDialogAgain) {
+    std::atomic<bool> release{false};
+    m_manager.SetThreadStarterForTest([&](std::function<void()> body, std::thread& thread) {
+        ++m_starts;
+        thread = std::thread([&release, body = std::move(body)] {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            body();
+        });
+        return true;
+    });
+    m_manager.SetWaitPump(Kernel().WaitPump());
+    Open(ServerList(5, 4));
+    m_dlg->OnStart();
+    ASSERT_EQ(m_starts, 1);
+    ASSERT_TRUE(m_progress->IsWindowVisible());
+    Backend().Key(m_progress->m_hWnd, VK_RETURN);
+    ASSERT_FALSE(m_progress->IsWindowVisible());
+    m_dlg->OnStart();
+    EXPECT_EQ(m_starts, 1) << "no second job";
+    EXPECT_TRUE(m_progress->IsWindowVisible());
+    release = true;
+    m_manager.ShutDown();
 }
 
 // Hovering the rows: a row change repaints once (both rows in one pass), a move within
