@@ -1,6 +1,6 @@
-// orvix-job: the launcher's start-up and Start without windows, for fault and kill
-// harnesses. Prints one line per event, in order, and exits 0 when the game client
-// was started.
+// orvix-job: the launcher's start-up and Start without windows, for the demo, for
+// checks of a release and for fault and kill harnesses. Prints one line per event, in
+// order, and exits 0 when the game client was started.
 //
 //   orvix-job GAME_DIR [--publisher URL] [--region N]
 #include <unistd.h>

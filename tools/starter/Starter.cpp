@@ -1,0 +1,61 @@
+#include "tools/starter/Starter.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/os/ModulePath.h"
+#include "tools/starter/GameFolder.h"
+#include "tools/starter/MissingFileCopy.h"
+
+namespace starter {
+
+void StartLauncher(const CStartPlan& plan, std::string& error) {
+    if (!CreateGameFolder(plan.m_strGameFolder, error)) return;
+    for (const char* name : kCarriedFiles) {
+        const std::string source = plan.m_strInstalledFolder + name;
+        if (CopyWhenMissing(source, plan.m_strGameFolder + name, error) == CopyResult::Failed)
+            return;
+    }
+    // The launcher works in its own folder; so is it started from a desktop shell.
+    if (chdir(plan.m_strGameFolder.c_str()) != 0) {
+        error = "cannot enter the game folder \"" + plan.m_strGameFolder +
+                "\": " + std::strerror(errno);
+        return;
+    }
+    std::string program = plan.m_strGameFolder + kLauncherName;
+    std::vector<std::string> args{program};
+    args.insert(args.end(), plan.m_args.begin(), plan.m_args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    error = "cannot start \"" + program + "\": " + std::strerror(errno);
+}
+
+int RunStarter(int argc, char** argv) {
+    CStartPlan plan;
+    std::string error;
+    if (!ResolveGameFolder(std::getenv("ORVIX_GAME_DIR"), std::getenv("HOME"),
+                           plan.m_strGameFolder, error)) {
+        std::fprintf(stderr, "orvix: %s\n", error.c_str());
+        return 2;
+    }
+    // The package keeps the files in a folder beside the starter's own, so an install
+    // under any prefix (or a DESTDIR tree) finds its own copies.
+    plan.m_strInstalledFolder =
+        (std::filesystem::path(os::GetModuleFolder()) / ORVIX_INSTALLED_FILES)
+            .lexically_normal()
+            .string();
+    if (plan.m_strInstalledFolder.back() != '/') plan.m_strInstalledFolder += '/';
+    for (int i = 1; i < argc; ++i) plan.m_args.emplace_back(argv[i]);
+    StartLauncher(plan, error);
+    std::fprintf(stderr, "orvix: %s\n", error.c_str());
+    return 1;
+}
+
+}  // namespace starter
