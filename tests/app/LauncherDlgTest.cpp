@@ -239,6 +239,25 @@ TEST_F(LauncherDlgTest, BordersAndKeys) {
     EXPECT_FALSE(m_dlg->IsWindowVisible());
 }
 
+// A job that ends without a launch closes its dialog; the main window is usable again
+// (at the latest at its next activation) and Start starts anew.
+TEST_F(LauncherDlgTest, FailedJobClosesItsDialogAndStartWorksAgain) {
+    Open(ServerList(3, -1));
+    m_dlg->OnStart();
+    ASSERT_EQ(m_starts, 1);
+    EXPECT_FALSE(m_dlg->IsWindowEnabled());
+    EXPECT_EQ(g_nShownSkinDialogs, 2);
+    m_progress->Close();  // what the job's end does
+    EXPECT_FALSE(m_progress->IsWindowVisible());
+    EXPECT_EQ(g_nShownSkinDialogs, 1);
+    m_dlg->SetForegroundWindow();
+    Backend().PumpAll();
+    EXPECT_TRUE(m_dlg->IsWindowEnabled());
+    Backend().Click(Screen(572 + 75, 289 + 23));  // the Start button
+    EXPECT_EQ(m_starts, 2);
+    EXPECT_TRUE(m_progress->IsWindowVisible());
+}
+
 // Start while a job runs behind its dialog, hidden with Enter: the dialog comes back and
 // no second job starts. (The job itself fails at once: its web server is not there.)
 TEST_F(LauncherDlgTest, StartWhileAJobRunsHiddenShowsItsDialogAgain) {

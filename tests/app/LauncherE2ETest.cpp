@@ -57,8 +57,23 @@ protected:
         if (!box.empty()) Output("xdotool windowactivate --sync " + box + " key --clearmodifiers Return");
     }
 
-    bool StartLauncher(CPeerProcess& launcher) {
-        return launcher.Start({"/bin/sh", "-c", "cd '" + m_game.Path() + "' && exec ./Orvix.exe"}, m_game / "stderr.log");
+    bool StartLauncher(CPeerProcess& launcher, const std::string& arguments = "") {
+        return launcher.Start({"/bin/sh", "-c", "cd '" + m_game.Path() + "' && exec ./Orvix.exe " + arguments},
+                              m_game / "stderr.log");
+    }
+    // Waits for the main window and presses its Start button.
+    testing::AssertionResult PressStart() {
+        const std::string main = WaitForWindow("Skyvault Launcher", 30s);
+        if (main.empty()) return testing::AssertionFailure() << "no main window";
+        std::this_thread::sleep_for(300ms);
+        const std::string at = Output("xdotool getwindowgeometry --shell " + main);
+        int x = 0, y = 0;
+        std::sscanf(at.c_str() + at.find("X="), "X=%d", &x);
+        std::sscanf(at.c_str() + at.find("Y="), "Y=%d", &y);
+        // From elsewhere first: a move to where the pointer already is never completes.
+        Output("xdotool mousemove 0 0 mousemove --sync " + std::to_string(x + 4 + 647) + " " +
+               std::to_string(y + 28 + 312) + " click 1");
+        return testing::AssertionSuccess();
     }
     // The id of the visible window named `name`, once there is one.
     std::string WaitForWindow(const std::string& name, std::chrono::milliseconds timeout = 20s) {
@@ -198,16 +213,22 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
     fs::remove(m_game / "client.txt");
     CPeerProcess again;
     ASSERT_TRUE(StartLauncher(again));
-    const std::string second = WaitForWindow("Skyvault Launcher", 30s);
-    ASSERT_FALSE(second.empty()) << again.ErrorOutput();
-    const std::string at2 = Output("xdotool getwindowgeometry --shell " + second);
-    std::sscanf(at2.c_str() + at2.find("X="), "X=%d", &x);
-    std::sscanf(at2.c_str() + at2.find("Y="), "Y=%d", &y);
-    Output("xdotool mousemove --sync " + std::to_string(x + 4 + 647) + " " + std::to_string(y + 28 + 312) + " click 1");
+    ASSERT_TRUE(PressStart()) << again.ErrorOutput();
     EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 30s,
                                            "the game client to be started again"));
     EXPECT_EQ(again.Wait(20000), 0) << again.ErrorOutput();
     EXPECT_EQ(publisher.FtpLogins(), logins) << "an installation that is current fetches nothing";
+
+    // Repair: with the same Ver, a damaged file is found and fetched again.
+    testing_support::WriteText(m_game / "data/ui.cfg", "damaged");
+    fs::remove(m_game / "client.txt");
+    CPeerProcess repair;
+    ASSERT_TRUE(StartLauncher(repair, "--repair"));
+    ASSERT_TRUE(PressStart()) << repair.ErrorOutput();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 60s,
+                                           "the game client after the repair"));
+    EXPECT_EQ(repair.Wait(20000), 0) << repair.ErrorOutput();
+    EXPECT_EQ(testing_support::ReadText(m_game / "data/ui.cfg"), "ui v2");
 }
 
 }  // namespace
