@@ -12,6 +12,7 @@
 #include "tests/net/PeerProcess.h"
 #include "tests/patch/PrivateNetwork.h"
 #include "tests/patch/Publisher.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/WaitUntil.h"
@@ -229,6 +230,39 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
                                            "the game client after the repair"));
     EXPECT_EQ(repair.Wait(20000), 0) << repair.ErrorOutput();
     EXPECT_EQ(testing_support::ReadText(m_game / "data/ui.cfg"), "ui v2");
+}
+
+// The Debian package of this build, unpacked, as a player's system would hold it: its
+// orvix starter makes the game folder on the first run, copies the launcher and the
+// skin library into it, and the launcher opens its window with the publisher's regions.
+TEST_F(LauncherE2ETest, PackagedStarterMakesTheGameFolderAndOpensTheWindow) {
+    testing_support::CTempDir package, root, home;
+    const testing_support::CRunResult cpack = testing_support::RunProgram(
+        {ORVIX_CPACK, "--config", ORVIX_BUILD_DIR "/CPackConfig.cmake", "-G", "DEB", "-B", package.Path()});
+    ASSERT_EQ(cpack.m_nCode, 0) << cpack.m_strOut << cpack.m_strErr;
+    std::string deb;
+    for (const auto& e : fs::directory_iterator(package.Path()))
+        if (e.path().extension() == ".deb") deb = e.path();
+    ASSERT_FALSE(deb.empty());
+    ASSERT_EQ(testing_support::RunProgram({"/usr/bin/dpkg-deb", "-x", deb, root.Path()}).m_nCode, 0);
+
+    testing_support::CPublisher publisher(8080);
+    ASSERT_TRUE(publisher.IsUp());
+    publisher.WriteServerList("1.0");
+    const std::string game = home / "Games/Skyvault/";
+    CPeerProcess starter;
+    ASSERT_TRUE(starter.Start({"/usr/bin/env", "-u", "ORVIX_GAME_DIR", "HOME=" + home.Path(),
+                               root / "usr/bin/orvix"},
+                              home / "stderr.log"));
+    const std::string main = WaitForWindow("Skyvault Launcher", 30s);
+    ASSERT_FALSE(main.empty()) << starter.ErrorOutput();
+    EXPECT_TRUE(fs::exists(game + "Orvix.exe"));
+    EXPECT_TRUE(fs::exists(game + "Interface.dll"));
+    EXPECT_TRUE(fs::exists(game + "Config.ini")) << "the launcher runs in the game folder";
+    std::this_thread::sleep_for(300ms);
+    Shot("packaged-first-run");
+    Output("xdotool windowactivate --sync " + main + " key Escape");
+    EXPECT_EQ(starter.Wait(20000), 0) << starter.ErrorOutput();
 }
 
 }  // namespace
