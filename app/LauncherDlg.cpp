@@ -311,22 +311,8 @@ void CLauncherDlg::OnSize(UINT type, int cx, int cy) {
 }
 
 LRESULT CLauncherDlg::OnNcHitTest(gui::POINT) {
-    const LRESULT hit = Default();
-    switch (hit) {
-    case HTLEFT:
-    case HTRIGHT:
-    case HTBOTTOMLEFT:
-    case HTBOTTOMRIGHT:
-        return HTCLIENT;
-    case HTBOTTOM:
-        return GetWindowRect().Width() > kCompactWidth ? HTCLIENT : hit;
-    case HTTOP:
-    case HTTOPLEFT:
-    case HTTOPRIGHT:
-        return HTCAPTION;
-    default:
-        return hit;
-    }
+    // The bottom border resizes only the compact window.
+    return SkinBorderHit(Default(), GetWindowRect().Width() > kCompactWidth);
 }
 
 void CLauncherDlg::OnGetMinMaxInfo(MINMAXINFO* info) {

@@ -229,15 +229,15 @@ void CSkinDialog::OnNcCalcSize(BOOL, gui::RECT* rect) {
     Default();
 }
 
-LRESULT CSkinDialog::OnNcHitTest(gui::POINT) {
-    const LRESULT hit = Default();
+LRESULT CSkinDialog::SkinBorderHit(LRESULT hit, bool bottomIsClient) {
     switch (hit) {
     case HTLEFT:
     case HTRIGHT:
-    case HTBOTTOM:
     case HTBOTTOMLEFT:
     case HTBOTTOMRIGHT:
         return HTCLIENT;
+    case HTBOTTOM:
+        return bottomIsClient ? HTCLIENT : hit;
     case HTTOP:
     case HTTOPLEFT:
     case HTTOPRIGHT:
@@ -246,6 +246,8 @@ LRESULT CSkinDialog::OnNcHitTest(gui::POINT) {
         return hit;
     }
 }
+
+LRESULT CSkinDialog::OnNcHitTest(gui::POINT) { return SkinBorderHit(Default(), true); }
 
 void CSkinDialog::OnNcLButtonDown(UINT, gui::POINT screen) {
     const int i = HitTestCaptionButton(ScreenToWindowPoint(screen));

@@ -63,6 +63,11 @@ protected:
     void OnShowWindow(gui::BOOL show, gui::UINT status) override;
     gui::BOOL OnEraseBkgnd(cairo_t* cr) override;
 
+    // A default hit-test code as the skinned frame answers it: side and bottom-corner
+    // borders become client area, the bottom border too when `bottomIsClient`, the top
+    // edge and its corners caption.
+    static gui::LRESULT SkinBorderHit(gui::LRESULT hit, bool bottomIsClient);
+
     // Client and screen points to window coordinates, as the caption buttons use them.
     gui::POINT ClientToWindowPoint(gui::POINT client) const;
     gui::POINT ScreenToWindowPoint(gui::POINT screen) const;

@@ -58,6 +58,19 @@ protected:
         if (!box.empty()) Output("xdotool windowactivate --sync " + box + " key --clearmodifiers Return");
     }
 
+    // The main window's id, answering the boxes that come before it (no publisher).
+    std::string WaitForMainWindowPastBoxes(std::chrono::milliseconds timeout) {
+        std::string main;
+        testing_support::WaitUntil(
+            [&] {
+                main = Output("xdotool search --onlyvisible --name '^Skyvault Launcher$' | head -1");
+                if (main.empty()) AnswerBox();
+                return !main.empty();
+            },
+            timeout, "the main window past the boxes");
+        return main;
+    }
+
     bool StartLauncher(CPeerProcess& launcher, const std::string& arguments = "") {
         return launcher.Start({"/bin/sh", "-c", "cd '" + m_game.Path() + "' && exec ./Orvix.exe " + arguments},
                               m_game / "stderr.log");
@@ -109,14 +122,7 @@ TEST_F(LauncherE2ETest, NoPublisherShowsTheErrorsThenAnEmptyWindow) {
     ASSERT_FALSE(WaitForWindow("Orvix").empty()) << launcher.ErrorOutput();
     Shot("launcher-transfer-error");
     // The second box follows the first; the main window comes after both.
-    std::string main;
-    testing_support::WaitUntil(
-        [&] {
-            main = Output("xdotool search --onlyvisible --name '^Skyvault Launcher$' | head -1");
-            if (main.empty()) AnswerBox();
-            return !main.empty();
-        },
-        20s, "the main window after the boxes");
+    const std::string main = WaitForMainWindowPastBoxes(20s);
     ASSERT_FALSE(main.empty()) << launcher.ErrorOutput();
     const std::string geometry = Output("xdotool getwindowgeometry " + main);
     EXPECT_NE(geometry.find("795x530"), std::string::npos) << geometry;
@@ -133,14 +139,7 @@ TEST_F(LauncherE2ETest, NoPublisherShowsTheErrorsThenAnEmptyWindow) {
 TEST_F(LauncherE2ETest, SecondLauncherHandsOverToTheFirst) {
     CPeerProcess first;
     ASSERT_TRUE(StartLauncher(first));
-    std::string main;
-    testing_support::WaitUntil(
-        [&] {
-            main = Output("xdotool search --onlyvisible --name '^Skyvault Launcher$' | head -1");
-            if (main.empty()) AnswerBox();
-            return !main.empty();
-        },
-        30s, "the first launcher's window");
+    const std::string main = WaitForMainWindowPastBoxes(30s);
     ASSERT_FALSE(main.empty()) << first.ErrorOutput();
     Output("xdotool windowminimize --sync " + main);
 
