@@ -73,6 +73,14 @@ void MakeReleaseTree(const std::string& root, bool reverse) {
         if (utimensat(AT_FDCWD, (root + ordered[i].m_strPath).c_str(), times, 0) != 0)
             throw std::runtime_error("cannot set the time of " + ordered[i].m_strPath);
     }
+    // The folders too, once nothing more is made in them: their times are part of the
+    // catalogue, and two trees made a second apart must not differ by them.
+    const timespec folderTimes[2] = {{1100000000, 0}, {1100000000, 0}};
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_directory() && utimensat(AT_FDCWD, e.path().c_str(), folderTimes, 0) != 0)
+            throw std::runtime_error("cannot set the time of " + e.path().string());
+    if (utimensat(AT_FDCWD, root.c_str(), folderTimes, 0) != 0)
+        throw std::runtime_error("cannot set the time of " + root);
 }
 
 }  // namespace tools_test
