@@ -48,45 +48,34 @@ CLauncherDlg::~CLauncherDlg() {
     if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
 
+std::array<std::pair<UINT, CImageButton*>, 16> CLauncherDlg::Pictures() {
+    return {{{IDC_START, &m_btnStart},
+             {IDC_SCROLL_UP, &m_btnScrollUp},
+             {IDC_SCROLL_DOWN, &m_btnScrollDown},
+             {IDC_MARKED_0, &m_btnMarked[0]},
+             {IDC_MARKED_1, &m_btnMarked[1]},
+             {IDC_MARKED_2, &m_btnMarked[2]},
+             {IDC_UNMARKED_0, &m_btnUnmarked[0]},
+             {IDC_UNMARKED_1, &m_btnUnmarked[1]},
+             {IDC_UNMARKED_2, &m_btnUnmarked[2]},
+             {IDC_UP_ON, &m_btnUpOn},
+             {IDC_UP_OFF, &m_btnUpOff},
+             {IDC_DOWN_ON, &m_btnDownOn},
+             {IDC_DOWN_OFF, &m_btnDownOff},
+             {IDC_SPARE_0, &m_btnSpare[0]},
+             {IDC_SPARE_1, &m_btnSpare[1]},
+             {IDC_SPARE_2, &m_btnSpare[2]}}};
+}
+
 void CLauncherDlg::DoDataExchange(CDataExchange* dx) {
-    DDX_Control(dx, IDC_START, m_btnStart);
-    DDX_Control(dx, IDC_SCROLL_UP, m_btnScrollUp);
-    DDX_Control(dx, IDC_SCROLL_DOWN, m_btnScrollDown);
-    DDX_Control(dx, IDC_MARKED_0, m_btnMarked[0]);
-    DDX_Control(dx, IDC_MARKED_1, m_btnMarked[1]);
-    DDX_Control(dx, IDC_MARKED_2, m_btnMarked[2]);
-    DDX_Control(dx, IDC_UNMARKED_0, m_btnUnmarked[0]);
-    DDX_Control(dx, IDC_UNMARKED_1, m_btnUnmarked[1]);
-    DDX_Control(dx, IDC_UNMARKED_2, m_btnUnmarked[2]);
-    DDX_Control(dx, IDC_UP_ON, m_btnUpOn);
-    DDX_Control(dx, IDC_UP_OFF, m_btnUpOff);
-    DDX_Control(dx, IDC_DOWN_ON, m_btnDownOn);
-    DDX_Control(dx, IDC_DOWN_OFF, m_btnDownOff);
-    DDX_Control(dx, IDC_SPARE_0, m_btnSpare[0]);
-    DDX_Control(dx, IDC_SPARE_1, m_btnSpare[1]);
-    DDX_Control(dx, IDC_SPARE_2, m_btnSpare[2]);
+    for (auto& [id, button] : Pictures()) DDX_Control(dx, id, *button);
     DDX_Control(dx, IDC_NOTICE, m_web);
 }
 
 CImageButton& CLauncherDlg::Button(UINT id) {
-    switch (id) {
-    case IDC_SCROLL_UP: return m_btnScrollUp;
-    case IDC_SCROLL_DOWN: return m_btnScrollDown;
-    case IDC_MARKED_0: return m_btnMarked[0];
-    case IDC_MARKED_1: return m_btnMarked[1];
-    case IDC_MARKED_2: return m_btnMarked[2];
-    case IDC_UNMARKED_0: return m_btnUnmarked[0];
-    case IDC_UNMARKED_1: return m_btnUnmarked[1];
-    case IDC_UNMARKED_2: return m_btnUnmarked[2];
-    case IDC_UP_ON: return m_btnUpOn;
-    case IDC_UP_OFF: return m_btnUpOff;
-    case IDC_DOWN_ON: return m_btnDownOn;
-    case IDC_DOWN_OFF: return m_btnDownOff;
-    case IDC_SPARE_0: return m_btnSpare[0];
-    case IDC_SPARE_1: return m_btnSpare[1];
-    case IDC_SPARE_2: return m_btnSpare[2];
-    default: return m_btnStart;
-    }
+    for (auto& [control, button] : Pictures())
+        if (control == id) return *button;
+    return m_btnStart;
 }
 
 void CLauncherDlg::SetUpPictures() {

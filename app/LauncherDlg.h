@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "config/ServerList.h"
 #include "ui/ImageButton.h"
@@ -95,6 +96,8 @@ protected:
     void OnLButtonDblClk(gui::UINT flags, gui::POINT point) override;
 
 private:
+    // The picture controls with the objects bound to them.
+    std::array<std::pair<gui::UINT, CImageButton*>, 16> Pictures();
     void SetUpPictures();
     void Scroll(bool down);
     void HandCursorOverRow(gui::POINT point);

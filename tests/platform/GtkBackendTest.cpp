@@ -16,6 +16,7 @@
 #include "platform/gui/gtk/GtkBackend.h"
 #include "tests/platform/KernelFixture.h"
 #include "tests/support/ImageCompare.h"
+#include "tests/support/KernelPump.h"
 #include "tests/support/VirtualDisplay.h"
 
 using namespace gui;
@@ -115,13 +116,7 @@ protected:
 
     // Runs the loop until `done` holds, for at most `ms` real milliseconds.
     bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            m_kernel->PumpOnce();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return testing_support::PumpKernelUntil(*m_kernel, done, ms);
     }
     void PumpFor(int ms) {
         PumpUntil([] { return false; }, ms);

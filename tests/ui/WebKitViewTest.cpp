@@ -19,6 +19,7 @@
 #include "platform/os/Trace.h"
 #include "tests/net/TestServers.h"
 #include "tests/support/ImageCompare.h"
+#include "tests/support/KernelPump.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualDisplay.h"
 #include "ui/WebBrowser.h"
@@ -138,13 +139,7 @@ protected:
 
     // Runs the loop until `done` holds, for at most `ms` real milliseconds.
     bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            m_kernel->PumpOnce();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return testing_support::PumpKernelUntil(*m_kernel, done, ms);
     }
     void PumpFor(int ms) {
         PumpUntil([] { return false; }, ms);
