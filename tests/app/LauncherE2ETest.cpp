@@ -1,12 +1,21 @@
 // The real "Orvix.exe" with its "Interface.dll" in a game folder, on a private X server
 // with a window manager, in a network namespace of its own: what a player sees when the
-// publisher cannot be reached, and a second launcher handing over to the first.
+// publisher cannot be reached, a second launcher handing over to the first, whole
+// updates with and without a cancel, and the launcher's own update.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
 #include <thread>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "platform/gui/Snapshot.h"
 #include "tests/net/PeerProcess.h"
@@ -89,6 +98,41 @@ protected:
                std::to_string(y + 28 + 312) + " click 1");
         return testing::AssertionSuccess();
     }
+    // Presses Escape in the progress dialog (the skin draws no button of its own for
+    // it): the player's cancel.
+    testing::AssertionResult CancelProgress() {
+        const std::string dialog = WaitForWindow("Orvix", 10s);
+        if (dialog.empty()) return testing::AssertionFailure() << "no progress dialog";
+        Output("xdotool windowactivate --sync " + dialog + " key --clearmodifiers Escape");
+        return testing::AssertionSuccess();
+    }
+    bool ProgressShown() {
+        return !Output("xdotool search --onlyvisible --name '^Orvix$' | head -1").empty();
+    }
+    // A stand-in game client that records its argument and folder in client.txt.
+    void InstallStandInClient() {
+        testing_support::WriteText(m_game / "Skyvault.exe",
+                                   "#!/bin/sh\n{ printf '%s\\n' \"$1\"; pwd; } > client.tmp && mv client.tmp client.txt\n");
+        ::chmod((m_game / "Skyvault.exe").c_str(), 0755);
+    }
+    std::string ExpectedClientRecord() const {
+        return "127.0.0.1:7000\n" + m_game.Path().substr(0, m_game.Path().size() - 1) + "\n";
+    }
+    // The launcher's own files as the publisher offers them: these very ones unless
+    // given.
+    void PublishLauncherFiles(testing_support::CPublisher& publisher, const std::string& exe = "",
+                              const std::string& skin = "") {
+        publisher.PublishLauncherFiles(
+            {{"Orvix.exe", exe.empty() ? testing_support::ReadText(m_game / "Orvix.exe") : exe},
+             {"Interface.dll", skin.empty() ? testing_support::ReadText(m_game / "Interface.dll") : skin}});
+    }
+
+    // Version 2.0 on the publisher (the sample release with what `addToRelease` adds,
+    // and the launcher's files), version 1 installed with the stand-in client.
+    void PrepareOutdatedInstallation(testing_support::CPublisher& publisher,
+                                     const std::function<void(const fs::path&)>& addToRelease = {},
+                                     const std::string& exe = "", const std::string& skin = "");
+
     // The id of the visible window named `name`, once there is one.
     std::string WaitForWindow(const std::string& name, std::chrono::milliseconds timeout = 20s) {
         std::string id;
@@ -161,6 +205,19 @@ void WriteRelease(const fs::path& root, const std::string& salt) {
     testing_support::WriteText(root / "data/ui.cfg", "ui " + salt);
 }
 
+void LauncherE2ETest::PrepareOutdatedInstallation(testing_support::CPublisher& publisher,
+                                                  const std::function<void(const fs::path&)>& addToRelease,
+                                                  const std::string& exe, const std::string& skin) {
+    publisher.WriteServerList("2.0");
+    testing_support::CTempDir release;
+    WriteRelease(release.Path(), "v2");
+    if (addToRelease) addToRelease(release.Path());
+    publisher.PublishRelease(release.Path());
+    PublishLauncherFiles(publisher, exe, skin);
+    WriteRelease(m_game.Path(), "v1");
+    InstallStandInClient();
+}
+
 // The player's first start on an outdated installation, with the publisher at the
 // launcher's built-in address: the default list, the region, Start, the progress
 // dialog, the files patched, the client started with its region's address in the game
@@ -170,16 +227,7 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
     testing_support::CPublisher publisher(8080);
     ASSERT_TRUE(publisher.IsUp());
     ASSERT_EQ(publisher.Url(), "http://127.0.0.1:8080");
-    publisher.WriteServerList("2.0");
-    testing_support::CTempDir release;
-    WriteRelease(release.Path(), "v2");
-    publisher.PublishRelease(release.Path());
-    publisher.PublishLauncherFiles({{"Orvix.exe", testing_support::ReadText(m_game / "Orvix.exe")},
-                                    {"Interface.dll", testing_support::ReadText(m_game / "Interface.dll")}});
-    WriteRelease(m_game.Path(), "v1");
-    testing_support::WriteText(m_game / "Skyvault.exe",
-                               "#!/bin/sh\n{ printf '%s\\n' \"$1\"; pwd; } > client.tmp && mv client.tmp client.txt\n");
-    ::chmod((m_game / "Skyvault.exe").c_str(), 0755);
+    PrepareOutdatedInstallation(publisher);
 
     CPeerProcess launcher;
     ASSERT_TRUE(StartLauncher(launcher));
@@ -201,7 +249,7 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
                                            "the game client to be started"))
         << launcher.ErrorOutput();
     EXPECT_EQ(launcher.Wait(20000), 0) << "the launcher ends with the launch: " << launcher.ErrorOutput();
-    EXPECT_EQ(testing_support::ReadText(m_game / "client.txt"), "127.0.0.1:7000\n" + m_game.Path().substr(0, m_game.Path().size() - 1) + "\n");
+    EXPECT_EQ(testing_support::ReadText(m_game / "client.txt"), ExpectedClientRecord());
     EXPECT_EQ(testing_support::ReadText(m_game / "data/ui.cfg"), "ui v2");
     EXPECT_EQ(testing_support::ReadText(m_game / "Skyvault.dat"), "client data v2");
     const std::string config = testing_support::ReadText(m_game / "Config.ini");
@@ -229,6 +277,186 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
                                            "the game client after the repair"));
     EXPECT_EQ(repair.Wait(20000), 0) << repair.ErrorOutput();
     EXPECT_EQ(testing_support::ReadText(m_game / "data/ui.cfg"), "ui v2");
+}
+
+// A cancel while the first control file is fetched (the web server has stopped
+// answering): the dialog closes, the launcher stays with its window, and once that
+// window is active again a second Start completes the update.
+TEST_F(LauncherE2ETest, CancelDuringTheControlFilesKeepsTheLauncherOpen) {
+    testing_support::CPublisher publisher(8080);
+    ASSERT_TRUE(publisher.IsUp());
+    PrepareOutdatedInstallation(publisher);
+
+    CPeerProcess launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    const std::string main = WaitForWindow("Skyvault Launcher", 30s);
+    ASSERT_FALSE(main.empty()) << launcher.ErrorOutput();
+    ASSERT_TRUE(publisher.FreezeHttp());
+    ASSERT_TRUE(PressStart()) << launcher.ErrorOutput();
+    ASSERT_FALSE(WaitForWindow("Orvix", 10s).empty()) << "the progress dialog";
+    // The job starts a second after the dialog and then waits on the first control file.
+    std::this_thread::sleep_for(2500ms);
+    ASSERT_TRUE(CancelProgress());
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return !ProgressShown(); }, 10s, "the dialog to close"));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(launcher.IsRunning()) << "a cancel before the packages keeps the launcher";
+    EXPECT_FALSE(Output("xdotool search --onlyvisible --name '^Skyvault Launcher$'").empty());
+    EXPECT_FALSE(fs::exists(m_game / "client.txt"));
+    EXPECT_EQ(testing_support::ReadText(m_game / "data/ui.cfg"), "ui v1");
+    Shot("launcher-after-cancel");
+
+    ASSERT_TRUE(publisher.ThawHttp());
+    Output("xdotool windowactivate --sync " + main);
+    ASSERT_TRUE(PressStart()) << launcher.ErrorOutput();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 60s,
+                                           "the game client after the second Start"))
+        << launcher.ErrorOutput();
+    EXPECT_EQ(launcher.Wait(20000), 0) << launcher.ErrorOutput();
+    EXPECT_EQ(testing_support::ReadText(m_game / "client.txt"), ExpectedClientRecord());
+    EXPECT_EQ(testing_support::ReadText(m_game / "data/ui.cfg"), "ui v2");
+}
+
+// Bytes that do not compress, so that the packages are as large as the files.
+std::string Noise(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+// A cancel while the packages download over a slow link: the dialog and the launcher
+// close, no client starts and the game stays as it was. The next run fetches only the
+// packages that had not arrived whole, and completes.
+TEST_F(LauncherE2ETest, CancelDuringThePackagesClosesAndTheNextRunFetchesTheRest) {
+    testing_support::CPublisher publisher(8080, 100000);  // bytes a second
+    ASSERT_TRUE(publisher.IsUp());
+    PrepareOutdatedInstallation(publisher, [](const fs::path& release) {
+        testing_support::WriteText(release / "data/music.ogg", Noise(700000, 2));
+    });
+    std::set<std::string> all;
+    for (const auto& e : fs::directory_iterator(publisher.Packages()))
+        all.insert("/" + testing_support::kFtpPackages + "/" + e.path().filename().string());
+    ASSERT_GE(all.size(), 4u);
+
+    CPeerProcess launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    ASSERT_TRUE(PressStart()) << launcher.ErrorOutput();
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return !publisher.FtpSent().empty(); }, 30s,
+                                           "the first package"))
+        << launcher.ErrorOutput();
+    Shot("launcher-downloading");
+    ASSERT_TRUE(CancelProgress());
+    EXPECT_EQ(launcher.Wait(20000), 0) << "a cancel during the packages closes the launcher: "
+                                       << launcher.ErrorOutput();
+    EXPECT_FALSE(ProgressShown());
+    EXPECT_FALSE(fs::exists(m_game / "client.txt"));
+    EXPECT_EQ(testing_support::ReadText(m_game / "data/ui.cfg"), "ui v1");
+    EXPECT_EQ(testing_support::ReadText(m_game / "Skyvault.dat"), "client data v1");
+    const std::vector<std::string> before = publisher.FtpSent();
+    ASSERT_LT(before.size(), all.size()) << "the cancel came after the last package";
+    std::printf("%zu of %zu packages arrived before the cancel\n", before.size(), all.size());
+
+    CPeerProcess again;
+    ASSERT_TRUE(StartLauncher(again));
+    ASSERT_TRUE(PressStart()) << again.ErrorOutput();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 90s,
+                                           "the game client after the second run"))
+        << again.ErrorOutput();
+    EXPECT_EQ(again.Wait(20000), 0) << again.ErrorOutput();
+    std::vector<std::string> sent = publisher.FtpSent();
+    std::vector<std::string> later(sent.begin() + static_cast<long>(before.size()), sent.end());
+    std::set<std::string> fetched(before.begin(), before.end());
+    for (const std::string& name : later) {
+        EXPECT_EQ(fetched.count(name), 0u) << name << " was fetched twice";
+        fetched.insert(name);
+    }
+    EXPECT_EQ(fetched, all);
+    EXPECT_EQ(testing_support::ReadText(m_game / "data/music.ogg"), Noise(700000, 2));
+    EXPECT_EQ(testing_support::ReadText(m_game / "data/ui.cfg"), "ui v2");
+    EXPECT_EQ(testing_support::ReadText(m_game / "client.txt"), ExpectedClientRecord());
+}
+
+// What a running process has mapped of `file`: whether one of its mappings is that
+// very file (same inode), whatever name it had when it was opened.
+bool Maps(pid_t pid, const fs::path& file) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) return false;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        char perms[8];
+        unsigned long long inode = 0;
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(line.c_str(), "%*x-%*x %7s %*x %x:%x %llu", perms, &major, &minor, &inode) == 4 &&
+            inode == st.st_ino && makedev(major, minor) == st.st_dev)
+            return true;
+    }
+    return false;
+}
+
+// The publisher offers a new launcher and skin library: the job fetches them beside the
+// running ones, and the next start installs them, runs the new launcher and loads the
+// new library, keeping the replaced library for a way back.
+TEST_F(LauncherE2ETest, SelfUpdateTakesEffectAtTheNextStart) {
+    const std::string exe1 = testing_support::ReadText(m_game / "Orvix.exe");
+    const std::string skin1 = testing_support::ReadText(m_game / "Interface.dll");
+    // Bytes after the end of a program or a library change nothing in how it runs.
+    const std::string exe2 = exe1 + "launcher v2";
+    const std::string skin2 = skin1 + "skin v2";
+    testing_support::CPublisher publisher(8080);
+    ASSERT_TRUE(publisher.IsUp());
+    PrepareOutdatedInstallation(publisher, {}, exe2, skin2);
+
+    CPeerProcess launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    ASSERT_TRUE(PressStart()) << launcher.ErrorOutput();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 90s,
+                                           "the game client"))
+        << launcher.ErrorOutput();
+    EXPECT_EQ(launcher.Wait(20000), 0) << launcher.ErrorOutput();
+    EXPECT_EQ(testing_support::ReadText(m_game / "Orvix.exe"), exe1) << "the running launcher stays";
+    EXPECT_EQ(testing_support::ReadText(m_game / "Orvix.exe_"), exe2);
+    EXPECT_EQ(testing_support::ReadText(m_game / "Interface.dll_"), skin2);
+
+    CPeerProcess next;
+    ASSERT_TRUE(StartLauncher(next));
+    const std::string main = WaitForWindow("Skyvault Launcher", 30s);
+    ASSERT_FALSE(main.empty()) << next.ErrorOutput();
+    EXPECT_EQ(testing_support::ReadText(m_game / "Orvix.exe"), exe2);
+    EXPECT_EQ(testing_support::ReadText(m_game / "Interface.dll"), skin2);
+    EXPECT_EQ(testing_support::ReadText(m_game / "Interface.dll.previous"), skin1);
+    EXPECT_FALSE(fs::exists(m_game / "Orvix.exe_"));
+    EXPECT_FALSE(fs::exists(m_game / "Interface.dll_"));
+    // The window belongs to the new program with the new library.
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(next.Pid()) + "/exe"), m_game / "Orvix.exe");
+    EXPECT_TRUE(Maps(next.Pid(), m_game / "Interface.dll"));
+    EXPECT_FALSE(Maps(next.Pid(), m_game / "Interface.dll.previous"));
+    Output("xdotool windowactivate --sync " + main + " key Escape");
+    EXPECT_EQ(next.Wait(20000), 0) << next.ErrorOutput();
+}
+
+// A new skin library that verifies against the launcher list but does not load: the
+// launcher goes back to the one it replaced and opens its window as before.
+TEST_F(LauncherE2ETest, NewSkinLibraryThatDoesNotLoadGivesWayToThePreviousOne) {
+    const std::string skin1 = testing_support::ReadText(m_game / "Interface.dll");
+    testing_support::CTempDir listed;
+    testing_support::WriteText(listed / "Interface.dll", "not a library");
+    fs::create_directories(m_game / "fix");
+    ASSERT_EQ(testing_support::Run({ORVIX_PACK, "launcher-list", listed / "Interface.dll", "--out",
+                                    m_game / "fix/OrvixVersionCheck.vck"}),
+              0);
+    fs::copy_file(listed / "Interface.dll", m_game / "Interface.dll_");
+    testing_support::CPublisher publisher(8080);
+    ASSERT_TRUE(publisher.IsUp());
+    publisher.WriteServerList("1.0");
+
+    CPeerProcess launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    const std::string main = WaitForWindow("Skyvault Launcher", 30s);
+    ASSERT_FALSE(main.empty()) << launcher.ErrorOutput();
+    EXPECT_EQ(testing_support::ReadText(m_game / "Interface.dll"), skin1);
+    EXPECT_TRUE(Maps(launcher.Pid(), m_game / "Interface.dll"));
+    Output("xdotool windowactivate --sync " + main + " key Escape");
+    EXPECT_EQ(launcher.Wait(20000), 0) << launcher.ErrorOutput();
 }
 
 // The Debian package of this build, unpacked, as a player's system would hold it: its

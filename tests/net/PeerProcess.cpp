@@ -138,6 +138,7 @@ std::string CPeerProcess::ErrorOutput() const {
 void CPeerProcess::Stop() {
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
+        kill(m_pid, SIGCONT);  // a stopped process takes its SIGTERM only once it goes on
         for (int i = 0; i < 200 && !Reap(false); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (m_pid > 0) {
@@ -155,6 +156,8 @@ void CPeerProcess::Kill() {
         Reap(true);
     }
 }
+
+bool CPeerProcess::Signal(int signal) { return m_pid > 0 && !Reap(false) && kill(m_pid, signal) == 0; }
 
 int CPeerProcess::Wait(int timeoutMs) {
     for (int waited = 0; m_pid > 0 && waited <= timeoutMs; waited += 10) {

@@ -34,6 +34,9 @@ public:
     void Stop();
     // Kills the process at once (no chance to clean up), as a crash or power cut would.
     void Kill();
+    // Sends `signal` to the running process (SIGSTOP, SIGCONT); false when it has ended.
+    bool Signal(int signal);
+    pid_t Pid() const { return m_pid; }
     // Waits up to `timeoutMs` for the process to end by itself: its exit code, or -1
     // (killed by a signal, or still running at the time limit).
     int Wait(int timeoutMs);

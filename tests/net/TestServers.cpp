@@ -84,14 +84,15 @@ std::string CHttpServer::Url(const std::string& path) const {
 }
 
 CFtpServer::CFtpServer(const std::string& root, const std::string& user,
-                       const std::string& password, int port) {
+                       const std::string& password, int port, int maxRate) {
     // The password reaches the server in a file, not on its command line.
     WriteText(m_dir / "password", password);
     chmod((m_dir / "password").c_str(), 0600);
     if (!m_process.Start({"/usr/bin/python3", std::string(ORVIX_PEERS_DIR) + "/ftp_server.py",
                           "--root", WithoutSlash(root), "--user", user, "--password-file",
                           m_dir / "password", "--port", std::to_string(port),
-                          "--login-log", m_dir / "logins.log"},
+                          "--login-log", m_dir / "logins.log", "--transfer-log",
+                          m_dir / "sent.log", "--max-rate", std::to_string(maxRate)},
                          m_dir / "stderr.log")) {
         m_error = "/usr/bin/python3 could not be run";
         Report(m_error);
@@ -115,6 +116,14 @@ int CFtpServer::Logins() const {
     int n = 0;
     for (std::string line; std::getline(in, line);) ++n;
     return n;
+}
+
+std::vector<std::string> CFtpServer::SentFiles() const {
+    std::ifstream in(m_dir / "sent.log");
+    std::vector<std::string> sent;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SENT ", 0) == 0) sent.push_back(line.substr(5));
+    return sent;
 }
 
 void WriteScript(const std::string& path, const std::string& body) {

@@ -5,7 +5,9 @@
 // cannot start is not up at once, without waiting out the time limit, and says why
 // with its own error output, also on stderr, where the failing test's log shows it.
 
+#include <csignal>
 #include <string>
+#include <vector>
 
 #include "tests/net/PeerProcess.h"
 #include "tests/support/TempDir.h"
@@ -23,6 +25,10 @@ public:
     const std::string& Error() const { return m_error; }
     // "http://127.0.0.1:port" + path
     std::string Url(const std::string& path) const;
+    // A server that stops answering: its connections are accepted by the system and
+    // then wait, until it goes on.
+    bool Freeze() { return m_process.Signal(SIGSTOP); }
+    bool Thaw() { return m_process.Signal(SIGCONT); }
 
 private:
     CTempDir m_dir;
@@ -34,12 +40,15 @@ private:
 class CFtpServer {
 public:
     // `port` 0: a free port chosen by the system.
+    // `maxRate` > 0: no download goes faster than that many bytes a second.
     CFtpServer(const std::string& root, const std::string& user, const std::string& password,
-               int port = 0);
+               int port = 0, int maxRate = 0);
     bool IsUp() const { return m_nPort > 0; }
     int Port() const { return m_nPort; }
     // How many times a client has logged in so far.
     int Logins() const;
+    // The files sent whole so far, in order, as paths below the root ("/patch/pkg/a").
+    std::vector<std::string> SentFiles() const;
     // Why the server is not up, with its error output; empty when it is.
     const std::string& Error() const { return m_error; }
 

@@ -21,14 +21,14 @@ int Run(const std::vector<std::string>& argv) {
     return std::system((command + ">/dev/null 2>&1").c_str());
 }
 
-CPublisher::CPublisher(int httpPort) {
+CPublisher::CPublisher(int httpPort, int ftpMaxRate) {
     fs::create_directories(m_web / "skyvault_full");
     fs::create_directories(m_web / "sv");
     fs::create_directories(m_ftp / kFtpPackages);
     fs::permissions(m_web.Path(), fs::perms(0755));
     fs::permissions(m_ftp.Path(), fs::perms(0755));
     m_http = std::make_unique<CHttpServer>(m_web.Path(), "", httpPort);
-    m_ftpServer = std::make_unique<CFtpServer>(m_ftp.Path(), kUser, kPassword, kFtpPort);
+    m_ftpServer = std::make_unique<CFtpServer>(m_ftp.Path(), kUser, kPassword, kFtpPort, ftpMaxRate);
 }
 
 void CPublisher::WriteServerList(const std::string& ver, const std::string& regionExtra, const std::string& httpUrl) {

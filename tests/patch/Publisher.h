@@ -29,7 +29,8 @@ int Run(const std::vector<std::string>& argv);
 class CPublisher {
 public:
     // `httpPort` 0: any free port; the launcher's built-in publisher address needs 8080.
-    explicit CPublisher(int httpPort = 0);
+    // `ftpMaxRate` > 0 slows every download to that many bytes a second.
+    explicit CPublisher(int httpPort = 0, int ftpMaxRate = 0);
 
     bool IsUp() const { return m_http->IsUp() && m_ftpServer->IsUp(); }
     std::string Url() const { return m_http->Url(""); }
@@ -46,6 +47,11 @@ public:
 
     std::string Packages() const { return m_ftp / kFtpPackages; }
     int FtpLogins() const { return m_ftpServer->Logins(); }
+    // The packages and launcher files sent whole so far, as FTP paths ("/patch/pkg/x").
+    std::vector<std::string> FtpSent() const { return m_ftpServer->SentFiles(); }
+    // The web server stops answering (its connections wait) and goes on again.
+    bool FreezeHttp() { return m_http->Freeze(); }
+    bool ThawHttp() { return m_http->Thaw(); }
     CTempDir m_web;
     CTempDir m_ftp;
 

@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """The FTP server of the transfer tests: pyftpdlib on loopback, one user with a
-password and read-only rights on one folder, passive ports chosen by the system.
-Prints "READY <port>" once it listens, and runs until it is terminated."""
+password and read-only rights on one folder, passive ports chosen by the system,
+optionally a limit on the download rate. Prints "READY <port>" once it listens, and
+runs until it is terminated."""
 
 import argparse
 import logging
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -19,6 +20,9 @@ def main():
     parser.add_argument("--password-file", required=True)
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--login-log", help="a line is appended here for each login")
+    parser.add_argument("--transfer-log",
+                        help="a line 'SENT <path below the root>' is appended for each file sent whole")
+    parser.add_argument("--max-rate", type=int, default=0, help="bytes a second per download; 0: no limit")
     args = parser.parse_args()
 
     with open(args.password_file, encoding="utf-8") as f:
@@ -32,11 +36,20 @@ def main():
                 with open(args.login_log, "a", encoding="utf-8") as log:
                     log.write("LOGIN %s\n" % username)
 
+        def on_file_sent(self, file):
+            if args.transfer_log:
+                with open(args.transfer_log, "a", encoding="utf-8") as log:
+                    log.write("SENT %s\n" % self.fs.fs2ftp(file))
+
     handler = Handler
     handler.authorizer = authorizer
     handler.passive_ports = None
     handler.permit_foreign_addresses = False
     handler.banner = "test server ready"
+    if args.max_rate > 0:
+        class Throttled(ThrottledDTPHandler):
+            write_limit = args.max_rate
+        handler.dtp_handler = Throttled
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
 
     server = FTPServer(("127.0.0.1", args.port), handler)
