@@ -1,6 +1,9 @@
 // The main window on a headless kernel: its start-up, the region list's looks and
 // scrolling, Start, the flashing of the Start button, its borders and its keys.
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +14,7 @@
 #include "app/HandCursor.h"
 #include "app/LauncherDlg.h"
 #include "config/FixedNames.h"
+#include "patch/PatchLocations.h"
 #include "patch/UpdateManager.h"
 #include "platform/os/Profile.h"
 #include "tests/support/TempDir.h"
@@ -148,6 +152,48 @@ TEST_F(LauncherDlgTest, FailedRefreshLeavesAnEmptyListAndAnInertStart) {
     m_dlg->OnStart();
     ASSERT_EQ(Backend().Boxes().size(), 1u);
     EXPECT_EQ(Backend().Boxes()[0].text, "\"Skyvault.exe\" is already running.");
+}
+
+// A refresh that succeeds with a list of no regions: the same empty window, without a
+// message, and the stored choice is left as it was.
+TEST_F(LauncherDlgTest, ListWithoutRegionsLeavesTheStoredChoiceAlone) {
+    Open("[common]\nNOTICE=\nRegionNum=0\nSERVERID=keep\n");
+    EXPECT_EQ(m_dlg->Servers().RegionCount(), 0);
+    EXPECT_FALSE(m_dlg->Button(IDC_START).IsEnabledState());
+    EXPECT_TRUE(Backend().Boxes().empty());
+    m_dlg->OnStart();
+    EXPECT_EQ(m_starts, 0);
+    EXPECT_EQ(StoredServerId(), "keep");
+}
+
+// Start with regions loaded: a running game gets its message and changes nothing; a
+// choice that cannot be stored does not keep the job from starting.
+TEST_F(LauncherDlgTest, StartWithARunningGameOrAnUnwritableList) {
+    Open(ServerList(3, 1));
+    m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_UNMARKED_2, STN_CLICKED), 0);  // region 3
+    m_gameRunning = true;
+    Backend().HoldBoxes(false);
+    m_dlg->OnStart();
+    ASSERT_EQ(Backend().Boxes().size(), 1u);
+    EXPECT_EQ(Backend().Boxes()[0].text, "\"Skyvault.exe\" is already running.");
+    EXPECT_EQ(m_starts, 0);
+    EXPECT_EQ(StoredServerId(), "1");
+    EXPECT_FALSE(m_progress->IsWindowVisible());
+
+    m_gameRunning = false;
+    // Even as root: no file of the process may grow past 8 bytes, so the list's write fails.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 8;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    m_dlg->OnStart();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(StoredServerId(), "1") << "the write failed";
+    EXPECT_EQ(m_starts, 1);
+    EXPECT_EQ(g_strServerIp, "10.0.0.3") << "the job is for the region chosen";
 }
 
 // Looks of the list for the other sizes of the Part's examples.
