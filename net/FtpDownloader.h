@@ -48,6 +48,10 @@ public:
     bool Download(const std::string& remoteFolder, const std::string& remoteName,
                   const std::string& localFolder, const std::string& localName, gui::HWND wnd);
 
+    // The pause after each block (the product's 1 ms keeps the progress window in step);
+    // tools that run without a window may set 0. Set before a download starts.
+    void SetBlockPause(uint32_t milliseconds) { m_options.m_nBlockPauseMs = milliseconds; }
+
     std::unique_ptr<net::CInternetSession> m_pSession;
     std::unique_ptr<net::CFtpConnection> m_pConnection;  // null once a remote open failed
     bool m_bConnected = false;

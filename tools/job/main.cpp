@@ -2,7 +2,10 @@
 // checks of a release and for fault and kill harnesses. Prints one line per event, in
 // order, and exits 0 when the game client was started.
 //
-//   orvix-job GAME_DIR [--publisher URL] [--region N]
+//   orvix-job GAME_DIR [--publisher URL] [--region N] [--no-pauses]
+//
+// --no-pauses drops the pauses that only keep a progress window in step (the comparison's,
+// the extraction's and the FTP download's), for measurements of the job's own cost.
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +19,9 @@
 #include "config/ConfigKeys.h"
 #include "config/FixedNames.h"
 #include "config/ServerList.h"
+#include "formats/Pauses.h"
+#include "net/FtpDownloader.h"
+#include "patch/Globals.h"
 #include "patch/UpdateManager.h"
 #include "platform/gui/Messages.h"
 #include "platform/os/FileSystem.h"
@@ -74,7 +80,7 @@ public:
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: orvix-job GAME_DIR [--publisher URL] [--region N]\n");
+    std::fprintf(stderr, "usage: orvix-job GAME_DIR [--publisher URL] [--region N] [--no-pauses]\n");
     return 2;
 }
 
@@ -85,11 +91,14 @@ int main(int argc, char** argv) {
     std::string game = argv[1];
     std::string publisher;
     int region = -1;
+    bool noPauses = false;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--publisher") && i + 1 < argc)
             publisher = argv[++i];
         else if (!std::strcmp(argv[i], "--region") && i + 1 < argc)
             region = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--no-pauses"))
+            noPauses = true;
         else
             return Usage();
     }
@@ -100,6 +109,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     os::SetModuleFolderForTest(game);
+    if (noPauses) {
+        SetComparePause(0);
+        SetExtractPause(0);
+        g_FtpDownloader.SetBlockPause(0);
+    }
 
     gui::SetAppTitle(cfg::kAppTitle);
     CPrintingBackend backend;

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The cost of a whole update at scale: a release of 100,000 files (1 GiB, a mix of
+# small compressible files, textures and incompressible media), an older installation
+# of it (5 % of its areas changed, 1 % of the other files missing), and orvix-job
+# running the whole update against the local publisher (lighttpd and the FTP server in
+# a network namespace of their own). Reports each phase's time, bytes and rate, and the
+# job's peak memory beside that of the same job on a release of 10 files (the fixed
+# base), once without the progress pauses and once with the product's pauses. Ends
+# with the single-phase benchmarks of the same build for the cost per byte.
+#
+# usage: bench/scale_bench.sh BUILD_DIR
+#   ORVIX_SCALE_FILES, ORVIX_SCALE_BYTES: the release's size (100000, 1073741824)
+#   ORVIX_SCALE_WORK: where the trees go (default /var/tmp; needs about 4 GiB)
+# Needs root (the network namespace, port 21).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+files=${ORVIX_SCALE_FILES:-100000}
+bytes=${ORVIX_SCALE_BYTES:-1073741824}
+work=$(mktemp -d "${ORVIX_SCALE_WORK:-/var/tmp}/orvix-scale-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+pack=$build/tools/orvix-pack
+job=$build/tools/orvix-job
+. "$root/scripts/lib/publisher.sh"
+
+# A release of `count` files and `size` bytes, published under $work/$name.
+publish() {
+  local name=$1 count=$2 size=$3 dir=$work/$1
+  mkdir -p "$dir"
+  python3 "$root/bench/scale/make_trees.py" "$dir/release" "$dir/old" --files "$count" --bytes "$size"
+  "$pack" build "$dir/release" "$dir/out" --package-folder pkg --package-size 8000000 > /dev/null
+  mkdir -p "$dir/web/skyvault_full" "$dir/web/sv" "$dir/ftp/patch"
+  cp "$dir/out/Compress.fix" "$dir/out/VersionCheck.vck" "$dir/web/sv/"
+  mv "$dir/out/pkg" "$dir/ftp/patch/"
+  cp "$build/launcher/Orvix.exe" "$build/launcher/Interface.dll" "$dir/ftp/patch/"
+  "$pack" launcher-list "$dir/ftp/patch/Orvix.exe" "$dir/ftp/patch/Interface.dll" \
+      --out "$dir/web/sv/OrvexVersionCheck.vck"
+  printf '[common]\r\nRegionNum=1\r\nVer=2\r\nFtpPath=patch\r\nHttpPath=/sv\r\nNOTICE=\r\n[Region1]\r\nName=Scale\r\nFTPURL=127.0.0.1\r\nFTPID=player\r\nFTPPW=scale-pw\r\nServerIP=127.0.0.1\r\nServerPort=7000\r\nHTTPURL=http://127.0.0.1:8080\r\n' \
+      > "$dir/web/skyvault_full/Config.ini"
+  cp "$dir/web/skyvault_full/Config.ini" "$dir/web/sv/Config.ini"
+  printf 'scale-pw' > "$dir/ftp-password"
+  chmod -R a+rX "$dir/web" "$dir/ftp"
+}
+
+# One update of a fresh copy of the older installation: its events, time-stamped, and
+# the job's peak resident memory in KiB.
+run() {
+  local name=$1 label=$2 dir=$work/$1
+  shift 2
+  rm -rf "$dir/game" && cp -a "$dir/old" "$dir/game"
+  cp "$build/launcher/Orvix.exe" "$build/launcher/Interface.dll" "$dir/game/"
+  printf '#!/bin/sh\necho started > client.txt\n' > "$dir/game/Skyvault.exe"
+  chmod 755 "$dir/game/Skyvault.exe"
+  rm -f "$dir/ftp-sent.log"
+  sync
+  publisher_serve "$dir" "$root" bash -c \
+      '/usr/bin/time -f %M -o "$1/rss-$2" "$3" "$1/game" "${@:5}" 2> "$1/stderr-$2" | python3 "$4/bench/scale/stamp.py" > "$1/events-$2"' \
+      run "$dir" "$label" "$job" "$root" "$@"
+  for i in $(seq 50); do [ -f "$dir/game/client.txt" ] && break; sleep 0.1; done
+  [ -f "$dir/game/client.txt" ] || { echo "scale_bench: the $label job did not launch the client" >&2; exit 1; }
+  rm "$dir/game/client.txt"
+  mv "$dir/ftp-sent.log" "$dir/ftp-sent-$label.log"
+  # The update must end with exactly the release's files.
+  diff -rq "$dir/release/data" "$dir/game/data" > /dev/null ||
+    { echo "scale_bench: the $label job left files that differ from the release" >&2; exit 1; }
+}
+
+echo "scale_bench: making the trees ($files files, $bytes bytes) in $work"
+publish base 10 100000
+publish scale "$files" "$bytes"
+entries=$("$pack" inspect "$work/scale/web/sv/Compress.fix" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["entries"]))' 2>/dev/null || echo "$files")
+
+run base base --no-pauses
+run scale nopause --no-pauses
+run scale pauses
+
+base_kb=$(cat "$work/base/rss-base")
+echo
+echo "cores: $(nproc); catalogue entries: $entries"
+for label in nopause pauses; do
+  echo
+  echo "== the update, $([ $label = nopause ] && echo 'without the progress pauses' || echo "with the product's pauses")"
+  python3 "$root/bench/scale/phases.py" "$work/scale/events-$label" "$work/scale/release" "$work/scale/old" \
+      "$work/scale/ftp/patch/pkg" "$work/scale/ftp-sent-$label.log" "$work/scale/web/sv/Compress.fix"
+  kb=$(cat "$work/scale/rss-$label")
+  echo "peak memory: $kb KiB; the 10-file job's (the base): $base_kb KiB; beyond the base:" \
+       "$(( (kb - base_kb) * 1024 / entries )) bytes per catalogue entry"
+done
+
+echo
+echo "== the single-phase benchmarks of this build"
+"$build/bench/catalogue_bench" --benchmark_filter=BM_CatalogueLoad 2>/dev/null | grep BM_ || true
+"$build/bench/compare_bench" 2>/dev/null | grep BM_ || true
+"$build/bench/extract_bench" --benchmark_filter='BM_Extract/' 2>/dev/null | grep BM_ || true

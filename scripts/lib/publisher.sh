@@ -1,0 +1,33 @@
+# A local publisher for the demo and the benchmarks, sourced by them.
+#
+# publisher_serve WORK ROOT COMMAND...: runs COMMAND in a network namespace of its own
+# beside the publisher's servers: lighttpd serving WORK/web on 127.0.0.1:8080 (the
+# build's default publisher address) and the project's FTP server serving WORK/ftp on
+# port 21 (the launcher's fixed patch server port) for the user "player" with the
+# password in WORK/ftp-password; the FTP server notes each file it sent whole in
+# WORK/ftp-sent.log. ROOT is the source tree. Nothing listens outside the
+# namespace, and the servers end with COMMAND. Needs root.
+publisher_serve() {
+  local work=$1 root=$2
+  shift 2
+  cat > "$work/lighttpd.conf" <<CONF
+server.document-root = "$work/web"
+server.bind = "127.0.0.1"
+server.port = 8080
+server.errorlog = "$work/lighttpd-error.log"
+server.stat-cache-engine = "disable"
+mimetype.assign = ("" => "application/octet-stream")
+CONF
+  unshare --net bash -c '
+    set -e
+    ip link set lo up
+    /usr/sbin/lighttpd -D -f "$1/lighttpd.conf" & web=$!
+    /usr/bin/python3 "$2/tests/peers/ftp_server.py" --root "$1/ftp" --user player \
+        --password-file "$1/ftp-password" --port 21 --transfer-log "$1/ftp-sent.log" \
+        > "$1/ftp-ready.txt" 2> "$1/ftp.log" & ftp=$!
+    trap "kill $web $ftp 2>/dev/null" EXIT
+    for i in $(seq 50); do grep -q READY "$1/ftp-ready.txt" 2>/dev/null && break; sleep 0.1; done
+    shift 2
+    "$@"
+  ' publisher "$work" "$root" "$@"
+}
