@@ -11,6 +11,7 @@
 # usage: bench/scale_bench.sh BUILD_DIR
 #   ORVIX_SCALE_FILES, ORVIX_SCALE_BYTES: the release's size (100000, 1073741824)
 #   ORVIX_SCALE_WORK: where the trees go (default /var/tmp; needs about 4 GiB)
+#   ORVIX_SCALE_KEEP=1: keep them afterwards
 # Needs root (the network namespace, port 21).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +19,7 @@ build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 files=${ORVIX_SCALE_FILES:-100000}
 bytes=${ORVIX_SCALE_BYTES:-1073741824}
 work=$(mktemp -d "${ORVIX_SCALE_WORK:-/var/tmp}/orvix-scale-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+[ "${ORVIX_SCALE_KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 pack=$build/tools/orvix-pack
 job=$build/tools/orvix-job

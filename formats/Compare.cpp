@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "formats/FileManager.h"
@@ -44,7 +45,7 @@ bool IsNeeded(const std::string& fullPath, const std::string& relativePath,
     };
     FILE* file = OpenFileForDigest(fullPath);
     if (!file) return openFailed();
-    const std::string* listed = list.FindDigest("\\" + relativePath);
+    const std::optional<std::string_view> listed = list.FindDigest("\\" + relativePath);
     if (!listed) {
         // A folder opens here but is no file that can be read; a device or a FIFO is
         // not a game file either, and the extraction replaces it.

@@ -8,9 +8,10 @@
 // text; a path line without its digest line gets "".
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class CVersionList {
@@ -20,9 +21,10 @@ public:
     // exhaust memory; far above any release.
     static constexpr size_t kMaxPairs = 1000000;
 
+    // Views into the list, valid while it lives and is not read again.
     struct Pair {
-        std::string m_strPath;
-        std::string m_strDigest;
+        std::string_view m_strPath;
+        std::string_view m_strDigest;
     };
 
     // Reads the file (through os::FsPath). False when it cannot be opened, or when it
@@ -32,22 +34,35 @@ public:
     // The same over text in memory.
     bool Parse(std::string_view text);
 
-    const std::vector<Pair>& Pairs() const { return m_pairs; }
+    std::vector<Pair> Pairs() const;
+    size_t Count() const { return m_entries.size(); }
     bool TooLarge() const { return m_bTooLarge; }
 
     // The digest line of the first pair whose path line equals `pathLine` exactly;
-    // null when no pair has it.
-    const std::string* FindDigest(std::string_view pathLine) const;
+    // nothing when no pair has it.
+    std::optional<std::string_view> FindDigest(std::string_view pathLine) const;
 
 private:
     class CBuilder;
+
+    // A pair's two lines in m_text. A release's list has 100,000 pairs and more, so
+    // the lines lie in one block and the index holds entry numbers, not strings.
+    struct Entry {
+        uint32_t path;
+        uint32_t digest;
+        uint16_t pathLength;
+        uint16_t digestLength;
+    };
 
     void Clear();
     void BuildIndex();
     // Ends a read: refuses a list over the cap, or indexes what was read.
     bool Finish(CBuilder& builder);
+    std::string_view PathOf(const Entry& e) const { return {m_text.data() + e.path, e.pathLength}; }
+    std::string_view DigestOf(const Entry& e) const { return {m_text.data() + e.digest, e.digestLength}; }
 
-    std::vector<Pair> m_pairs;
-    std::unordered_map<std::string_view, size_t> m_index;  // views into m_pairs
+    std::string m_text;            // every kept line, one after the other
+    std::vector<Entry> m_entries;  // in the list's order
+    std::vector<uint32_t> m_slots;  // open addressing over the paths: entry number + 1, 0 free
     bool m_bTooLarge = false;
 };

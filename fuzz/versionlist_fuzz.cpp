@@ -53,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pair.m_strDigest.size() > CVersionList::kMaxLine ||
             pair.m_strPath.find('\n') != std::string::npos)
             std::abort();
-        probes.push_back(pair.m_strPath);
-        probes.push_back(pair.m_strDigest);
+        probes.emplace_back(pair.m_strPath);
+        probes.emplace_back(pair.m_strDigest);
     }
     for (const std::string& probe : probes) {
         std::optional<std::string> expected = Scan(lines, probe);
-        const std::string* found = list.FindDigest(probe);
-        if (expected.has_value() != (found != nullptr)) std::abort();
+        const std::optional<std::string_view> found = list.FindDigest(probe);
+        if (expected.has_value() != found.has_value()) std::abort();
         if (found && *found != *expected) std::abort();
     }
     return 0;

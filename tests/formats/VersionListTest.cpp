@@ -56,11 +56,11 @@ TEST(VersionListTest, LinesAndPairsAsACLineReaderSeesThem) {
 TEST(VersionListTest, FirstPairOfAPathWinsAndMatchingIsExact) {
     CVersionList list;
     list.Parse("\\data\\a.dat\nfirst\n\\data\\a.dat\nsecond\n\\DATA\\b.dat\nthird\n");
-    ASSERT_NE(list.FindDigest("\\data\\a.dat"), nullptr);
+    ASSERT_TRUE(list.FindDigest("\\data\\a.dat"));
     EXPECT_EQ(*list.FindDigest("\\data\\a.dat"), "first");
-    EXPECT_EQ(list.FindDigest("\\data\\b.dat"), nullptr);  // letter case counts
-    EXPECT_EQ(list.FindDigest("data\\a.dat"), nullptr);
-    EXPECT_EQ(list.FindDigest("first"), nullptr);  // digest lines are not paths
+    EXPECT_FALSE(list.FindDigest("\\data\\b.dat"));  // letter case counts
+    EXPECT_FALSE(list.FindDigest("data\\a.dat"));
+    EXPECT_FALSE(list.FindDigest("first"));  // digest lines are not paths
 }
 
 TEST(VersionListTest, FileReadsAsTheSameTextInMemory) {
@@ -75,7 +75,7 @@ TEST(VersionListTest, FileReadsAsTheSameTextInMemory) {
     fromText.Parse(text);
     EXPECT_EQ(PairsOf(fromFile), PairsOf(fromText));
     EXPECT_EQ(fromFile.Pairs().size(), 20000u);
-    ASSERT_NE(fromFile.FindDigest("\\data\\file19999.dat"), nullptr);
+    ASSERT_TRUE(fromFile.FindDigest("\\data\\file19999.dat"));
     EXPECT_EQ(*fromFile.FindDigest("\\data\\file19999.dat"), std::to_string(19999 * 7));
 
     CVersionList missing;

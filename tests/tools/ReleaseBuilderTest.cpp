@@ -102,12 +102,12 @@ TEST(ReleaseBuilder, PackagesHoldEveryFileChunkByChunkWithNothingElse) {
         std::string source = ReadText(game + os::ToLocalPath(path));
         EXPECT_EQ(rebuilt, source);
         EXPECT_EQ(entry->m_dwFileSize, source.size());
-        const std::string* digest = digests.FindDigest("\\" + path);
-        ASSERT_NE(digest, nullptr);
+        const auto digest = digests.FindDigest("\\" + path);
+        ASSERT_TRUE(digest);
         EXPECT_EQ(*digest, GetFileMD5(game + os::ToLocalPath(path)));
         ++files;
     }
-    EXPECT_EQ(digests.Pairs().size(), files);
+    EXPECT_EQ(digests.Count(), files);
     for (const auto& [name, bytes] : packages) EXPECT_EQ(covered[name], bytes.size()) << name;
 }
 
