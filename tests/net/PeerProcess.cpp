@@ -30,10 +30,11 @@ sockaddr_in Loopback(int port) {
     return addr;
 }
 
-bool Accepts(int port) {
+bool Accepts(const std::string& host, int port) {
+    sockaddr_in addr = Loopback(port);
+    if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) return false;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    sockaddr_in addr = Loopback(port);
     const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     ::close(fd);
     return ok;
@@ -109,10 +110,10 @@ bool CPeerProcess::IsRunning() {
     return !Reap(false);
 }
 
-bool CPeerProcess::WaitForPort(int port, int timeoutMs) {
+bool CPeerProcess::WaitForPort(int port, int timeoutMs, const std::string& host) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (IsRunning()) {
-        if (Accepts(port)) return true;
+        if (Accepts(host, port)) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -23,9 +23,9 @@ public:
     // One line of the process's output, without its line feed; false at the time limit.
     bool ReadLine(std::string& line, int timeoutMs);
     bool IsRunning();
-    // True once something accepts connections on 127.0.0.1:port; false at the time
-    // limit, or at once when the process has ended (it will never listen then).
-    bool WaitForPort(int port, int timeoutMs);
+    // True once something accepts connections on host:port; false at the time limit,
+    // or at once when the process has ended (it will never listen then).
+    bool WaitForPort(int port, int timeoutMs, const std::string& host = "127.0.0.1");
     // How the process ended, for messages: "exited with status 255", "was killed by
     // signal 9", or "is still running".
     std::string Outcome() const;

@@ -43,12 +43,15 @@ void Report(const std::string& error) {
 
 }  // namespace
 
-CHttpServer::CHttpServer(const std::string& docroot, const std::string& extraConfig, int fixedPort) {
+CHttpServer::CHttpServer(const std::string& docroot, const std::string& extraConfig, int fixedPort,
+                         const std::string& host)
+    : m_host(host) {
     const std::string templ = ReadText(std::string(ORVIX_PEERS_DIR) + "/lighttpd.conf.in");
     for (int tries = 0; tries < kStartTries && m_nPort == 0; ++tries) {
         const int port = fixedPort > 0 ? fixedPort : FreeLoopbackPort();
         std::string conf = templ;
         ReplaceAll(conf, "@DOCROOT@", WithoutSlash(docroot));
+        ReplaceAll(conf, "@HOST@", host);
         ReplaceAll(conf, "@PORT@", std::to_string(port));
         ReplaceAll(conf, "@LOGDIR@", WithoutSlash(m_dir.Path()));
         ReplaceAll(conf, "@EXTRA@", extraConfig);
@@ -60,7 +63,7 @@ CHttpServer::CHttpServer(const std::string& docroot, const std::string& extraCon
             m_error = "/usr/sbin/lighttpd could not be run";
             break;
         }
-        const bool listening = m_process.WaitForPort(port, kStartTimeoutMs);
+        const bool listening = m_process.WaitForPort(port, kStartTimeoutMs, host);
         if (listening && m_process.IsRunning()) {
             m_nPort = port;
             m_error.clear();
@@ -80,17 +83,18 @@ CHttpServer::CHttpServer(const std::string& docroot, const std::string& extraCon
 }
 
 std::string CHttpServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_nPort) + path;
+    return "http://" + m_host + ":" + std::to_string(m_nPort) + path;
 }
 
 CFtpServer::CFtpServer(const std::string& root, const std::string& user,
-                       const std::string& password, int port, int maxRate) {
+                       const std::string& password, int port, int maxRate,
+                       const std::string& host) {
     // The password reaches the server in a file, not on its command line.
     WriteText(m_dir / "password", password);
     chmod((m_dir / "password").c_str(), 0600);
     if (!m_process.Start({"/usr/bin/python3", std::string(ORVIX_PEERS_DIR) + "/ftp_server.py",
-                          "--root", WithoutSlash(root), "--user", user, "--password-file",
-                          m_dir / "password", "--port", std::to_string(port),
+                          "--host", host, "--root", WithoutSlash(root), "--user", user,
+                          "--password-file", m_dir / "password", "--port", std::to_string(port),
                           "--login-log", m_dir / "logins.log", "--transfer-log",
                           m_dir / "sent.log", "--max-rate", std::to_string(maxRate)},
                          m_dir / "stderr.log")) {

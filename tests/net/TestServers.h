@@ -1,7 +1,8 @@
 #pragma once
 // The real servers of the transfer tests, each started on a free loopback port in a
 // folder of its own and stopped with the object: lighttpd for HTTP, pyftpdlib for FTP
-// (one user with a password, passive ports chosen by the system). A server that
+// (one user with a password, passive ports chosen by the system). Each listens on
+// 127.0.0.1 unless given another local address. A server that
 // cannot start is not up at once, without waiting out the time limit, and says why
 // with its own error output, also on stderr, where the failing test's log shows it.
 
@@ -18,12 +19,13 @@ class CHttpServer {
 public:
     // Serves `docroot`; `extraConfig` is appended to the configuration. `fixedPort` 0:
     // any free port.
-    explicit CHttpServer(const std::string& docroot, const std::string& extraConfig = "", int fixedPort = 0);
+    explicit CHttpServer(const std::string& docroot, const std::string& extraConfig = "",
+                         int fixedPort = 0, const std::string& host = "127.0.0.1");
     bool IsUp() const { return m_nPort > 0; }
     int Port() const { return m_nPort; }
     // Why the server is not up, with its error output; empty when it is.
     const std::string& Error() const { return m_error; }
-    // "http://127.0.0.1:port" + path
+    // "http://host:port" + path
     std::string Url(const std::string& path) const;
     // A server that stops answering: its connections are accepted by the system and
     // then wait, until it goes on.
@@ -33,6 +35,7 @@ public:
 private:
     CTempDir m_dir;
     CPeerProcess m_process;
+    std::string m_host;
     int m_nPort = 0;
     std::string m_error;
 };
@@ -42,7 +45,7 @@ public:
     // `port` 0: a free port chosen by the system.
     // `maxRate` > 0: no download goes faster than that many bytes a second.
     CFtpServer(const std::string& root, const std::string& user, const std::string& password,
-               int port = 0, int maxRate = 0);
+               int port = 0, int maxRate = 0, const std::string& host = "127.0.0.1");
     bool IsUp() const { return m_nPort > 0; }
     int Port() const { return m_nPort; }
     // How many times a client has logged in so far.

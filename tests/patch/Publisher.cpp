@@ -21,20 +21,21 @@ int Run(const std::vector<std::string>& argv) {
     return std::system((command + ">/dev/null 2>&1").c_str());
 }
 
-CPublisher::CPublisher(int httpPort, int ftpMaxRate) {
+CPublisher::CPublisher(int httpPort, int ftpMaxRate, const std::string& host) : m_host(host) {
     fs::create_directories(m_web / "skyvault_full");
     fs::create_directories(m_web / "sv");
     fs::create_directories(m_ftp / kFtpPackages);
     fs::permissions(m_web.Path(), fs::perms(0755));
     fs::permissions(m_ftp.Path(), fs::perms(0755));
-    m_http = std::make_unique<CHttpServer>(m_web.Path(), "", httpPort);
-    m_ftpServer = std::make_unique<CFtpServer>(m_ftp.Path(), kUser, kPassword, kFtpPort, ftpMaxRate);
+    m_http = std::make_unique<CHttpServer>(m_web.Path(), "", httpPort, host);
+    m_ftpServer =
+        std::make_unique<CFtpServer>(m_ftp.Path(), kUser, kPassword, kFtpPort, ftpMaxRate, host);
 }
 
 void CPublisher::WriteServerList(const std::string& ver, const std::string& regionExtra, const std::string& httpUrl) {
     const std::string list = "[common]\r\nRegionNum=1\r\nVer=" + ver +
                              "\r\nFtpPath=patch\r\nHttpPath=/sv\r\nNOTICE=\r\n"
-                             "[Region1]\r\nName=Test\r\nFTPURL=127.0.0.1\r\nFTPID=" +
+                             "[Region1]\r\nName=Test\r\nFTPURL=" + m_host + "\r\nFTPID=" +
                              kUser + "\r\nFTPPW=" + kPassword +
                              "\r\nServerIP=127.0.0.1\r\nServerPort=7000\r\nHTTPURL=" +
                              (httpUrl.empty() ? Url() : httpUrl) + "\r\n" + regionExtra;

@@ -29,8 +29,10 @@ int Run(const std::vector<std::string>& argv);
 class CPublisher {
 public:
     // `httpPort` 0: any free port; the launcher's built-in publisher address needs 8080.
-    // `ftpMaxRate` > 0 slows every download to that many bytes a second.
-    explicit CPublisher(int httpPort = 0, int ftpMaxRate = 0);
+    // `ftpMaxRate` > 0 slows every download to that many bytes a second. Both servers
+    // listen on `host`, a local address, which the server list names too.
+    explicit CPublisher(int httpPort = 0, int ftpMaxRate = 0,
+                        const std::string& host = "127.0.0.1");
 
     bool IsUp() const { return m_http->IsUp() && m_ftpServer->IsUp(); }
     std::string Url() const { return m_http->Url(""); }
@@ -56,6 +58,7 @@ public:
     CTempDir m_ftp;
 
 private:
+    std::string m_host;
     std::unique_ptr<CHttpServer> m_http;
     std::unique_ptr<CFtpServer> m_ftpServer;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""The FTP server of the transfer tests: pyftpdlib on loopback, one user with a
-password and read-only rights on one folder, passive ports chosen by the system,
-optionally a limit on the download rate. Prints "READY <port>" once it listens, and
+"""The FTP server of the transfer tests: pyftpdlib on loopback (or another local
+address, which its passive replies then name too), one user with a password and
+read-only rights on one folder, passive ports chosen by the system, optionally a
+limit on the download rate. Prints "READY <port>" once it listens, and
 runs until it is terminated."""
 
 import argparse
@@ -18,6 +19,7 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password-file", required=True)
+    parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--login-log", help="a line is appended here for each login")
     parser.add_argument("--transfer-log",
@@ -52,7 +54,7 @@ def main():
         handler.dtp_handler = Throttled
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
 
-    server = FTPServer(("127.0.0.1", args.port), handler)
+    server = FTPServer((args.host, args.port), handler)
     print("READY %d" % server.socket.getsockname()[1], flush=True)
     server.serve_forever(handle_exit=True)
 
