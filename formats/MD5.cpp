@@ -180,7 +180,10 @@ std::string CMD5::Final() {
     return text;
 }
 
-std::string GetOpenFileMD5(FILE* stream) {
+namespace {
+
+// `stopped` may be null: the digest is then never given up.
+std::string DigestStream(FILE* stream, const std::function<bool()>* stopped) {
     // Declared before the stream, so that it outlives it.
     std::unique_ptr<char[]> streamBuffer;
     std::unique_ptr<FILE, FileCloser> file(stream);
@@ -200,11 +203,22 @@ std::string GetOpenFileMD5(FILE* stream) {
     CMD5 md5;
     uint8_t block[kReadBlock];
     while (!std::feof(file.get())) {
+        if (stopped && (*stopped)()) return {};
         size_t n = std::fread(block, 1, sizeof block, file.get());
         if (std::ferror(file.get())) return {};
         md5.Update(block, n);
     }
     return md5.Final();
+}
+
+}  // namespace
+
+std::string GetOpenFileMD5(FILE* stream) {
+    return DigestStream(stream, nullptr);
+}
+
+std::string GetOpenFileMD5(FILE* stream, const std::function<bool()>& stopped) {
+    return DigestStream(stream, &stopped);
 }
 
 FILE* OpenFileForDigest(const std::string& path) {
