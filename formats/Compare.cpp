@@ -91,7 +91,8 @@ public:
         Check,    // a file to hash
     };
 
-    explicit CEntryWalk(const std::string& gameFolder) : m_game(gameFolder) {}
+    explicit CEntryWalk(const std::string& gameFolder)
+        : m_bGameHasDot(gameFolder.find('.') != std::string::npos) {}
 
     // `refused` receives the path that was refused.
     Step Next(const CFileItem& entry, const std::string& relativePath, std::string* refused) {
@@ -104,13 +105,13 @@ public:
             return Step::Refused;
         }
         if (relativePath == m_previous) return Step::Repeat;
-        if ((m_game + relativePath).find('.') == std::string::npos) return Step::NoFile;
+        if (!m_bGameHasDot && relativePath.find('.') == std::string::npos) return Step::NoFile;
         m_previous = relativePath;
         return Step::Check;
     }
 
 private:
-    const std::string& m_game;
+    bool m_bGameHasDot;      // then every full path has one
     std::string m_previous;  // the path of the entry hashed last
 };
 

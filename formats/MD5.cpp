@@ -17,6 +17,8 @@ namespace {
 constexpr size_t kReadBlock = 1024;
 // The stream's own buffer under the 1024-byte reads: large reads keep system calls rare.
 constexpr size_t kStreamBuffer = 256 * 1024;
+// A digest that may be stopped asks every 64 KiB: soon enough, and rare beside the work.
+constexpr size_t kReadsPerStopCheck = 64;
 
 inline uint32_t Rotl(uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
@@ -202,8 +204,8 @@ std::string DigestStream(FILE* stream, const std::function<bool()>* stopped) {
 
     CMD5 md5;
     uint8_t block[kReadBlock];
-    while (!std::feof(file.get())) {
-        if (stopped && (*stopped)()) return {};
+    for (size_t reads = 0; !std::feof(file.get()); ++reads) {
+        if (stopped && reads % kReadsPerStopCheck == 0 && (*stopped)()) return {};
         size_t n = std::fread(block, 1, sizeof block, file.get());
         if (std::ferror(file.get())) return {};
         md5.Update(block, n);

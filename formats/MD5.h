@@ -36,7 +36,8 @@ std::string GetFileMD5(const std::string& path);
 // before this returns.
 std::string GetOpenFileMD5(FILE* file);
 // The same, giving up with "" as soon as `stopped` returns true: it is asked before
-// every read, so that a stopped job does not wait for the end of a large file.
+// the first read and after every 64 KiB, so that a stopped job does not wait for the
+// end of a large file.
 std::string GetOpenFileMD5(FILE* file, const std::function<bool()>& stopped);
 
 // Opens `path` for reading without waiting on a FIFO that has no writer; null when it

@@ -90,11 +90,12 @@ TEST(MD5Test, UnreadablePathsGiveTheEmptyText) {
     EXPECT_EQ(GetFileMD5("/proc/self/mem"), "");
 }
 
-// A digest that may be stopped is asked before every read: stopped, it reads no
-// further and gives the empty text; never stopped, it is the plain digest.
+// A digest that may be stopped asks before the first read and after every 64 KiB:
+// stopped, it reads no further and gives the empty text; never stopped, it is the
+// plain digest.
 TEST(MD5Test, StoppedDigestEndsBetweenReads) {
     CTempDir dir;
-    const std::string bytes(100 * 1024, 'x');
+    const std::string bytes(300 * 1024, 'x');
     WriteText(dir / "f.bin", bytes);
     const std::string whole = GetFileMD5(dir / "f.bin");
     struct Row {
@@ -102,8 +103,9 @@ TEST(MD5Test, StoppedDigestEndsBetweenReads) {
         std::string digest;
         int asks;
     };
-    // 100 reads of 1024 bytes; the last ask finds the end of the file.
-    const Row rows[] = {{1, "", 1}, {3, "", 3}, {0, whole, 101}};
+    // 300 reads of 1024 bytes, then one that finds the end: asked before reads 0, 64,
+    // 128, 192 and 256.
+    const Row rows[] = {{1, "", 1}, {3, "", 3}, {0, whole, 5}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.stopAtAsk);
         int asks = 0;
