@@ -69,7 +69,10 @@ public:
     // Version comparison (defined in Compare.cpp):
     //   gameFolder ends with "/"; digestListPath is the digest list to use;
     //   leaveAttributes = true never changes an attribute (read-only inspection);
-    //   a set *stop ends it before the next entry with 0 (a cancelled job).
+    //   a set *stop ends it with 0 (a cancelled job), before the next entry or
+    //   during the digest of a file.
+    // The installed files are hashed on CheckThreadCount() threads (CheckThreads.h);
+    // all else happens on the calling thread, in entry order, as with one thread.
     int Compare(const std::string& gameFolder, const CFileManager* server,
                 gui::IProgressWindow* progress, const std::string& digestListPath,
                 bool leaveAttributes = false, const std::atomic<bool>* stop = nullptr);

@@ -17,6 +17,8 @@ namespace {
 constexpr size_t kReadBlock = 1024;
 // The stream's own buffer under the 1024-byte reads: large reads keep system calls rare.
 constexpr size_t kStreamBuffer = 256 * 1024;
+// A digest that may be stopped asks every 64 KiB: soon enough, and rare beside the work.
+constexpr size_t kReadsPerStopCheck = 64;
 
 inline uint32_t Rotl(uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
@@ -180,7 +182,10 @@ std::string CMD5::Final() {
     return text;
 }
 
-std::string GetOpenFileMD5(FILE* stream) {
+namespace {
+
+// `stopped` may be null: the digest is then never given up.
+std::string DigestStream(FILE* stream, const std::function<bool()>* stopped) {
     // Declared before the stream, so that it outlives it.
     std::unique_ptr<char[]> streamBuffer;
     std::unique_ptr<FILE, FileCloser> file(stream);
@@ -199,12 +204,23 @@ std::string GetOpenFileMD5(FILE* stream) {
 
     CMD5 md5;
     uint8_t block[kReadBlock];
-    while (!std::feof(file.get())) {
+    for (size_t reads = 0; !std::feof(file.get()); ++reads) {
+        if (stopped && reads % kReadsPerStopCheck == 0 && (*stopped)()) return {};
         size_t n = std::fread(block, 1, sizeof block, file.get());
         if (std::ferror(file.get())) return {};
         md5.Update(block, n);
     }
     return md5.Final();
+}
+
+}  // namespace
+
+std::string GetOpenFileMD5(FILE* stream) {
+    return DigestStream(stream, nullptr);
+}
+
+std::string GetOpenFileMD5(FILE* stream, const std::function<bool()>& stopped) {
+    return DigestStream(stream, &stopped);
 }
 
 FILE* OpenFileForDigest(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 class CMD5 {
@@ -34,6 +35,10 @@ std::string GetFileMD5(const std::string& path);
 // callers that have opened the file already. Takes the stream over: it is closed
 // before this returns.
 std::string GetOpenFileMD5(FILE* file);
+// The same, giving up with "" as soon as `stopped` returns true: it is asked before
+// the first read and after every 64 KiB, so that a stopped job does not wait for the
+// end of a large file.
+std::string GetOpenFileMD5(FILE* file, const std::function<bool()>& stopped);
 
 // Opens `path` for reading without waiting on a FIFO that has no writer; null when it
 // cannot be opened.

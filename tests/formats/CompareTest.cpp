@@ -6,9 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "formats/CheckThreads.h"
 #include "formats/FileManager.h"
 #include "formats/MD5.h"
 #include "formats/Pauses.h"
@@ -43,6 +48,7 @@ protected:
         MakeFolders(m_game);
     }
     void TearDown() override {
+        SetCheckThreads(0);
         SetComparePause(m_nPause);
         os::SetTraceSink(m_previousSink);
     }
@@ -446,6 +452,161 @@ TEST_F(CompareTest, ManyEntriesNeedNoMoreFileHandlesThanOne) {
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(m_needed.GetCount(), 150u);
+}
+
+// Everything the comparison does that can be seen from outside.
+struct CompareOutcome {
+    int result = 0;
+    std::vector<std::string> sequence, needed, fetched, attributes;
+};
+
+// An installation with every kind of entry, many times over, so that the files are
+// hashed far ahead of the entry examined; it ends at a refused path when asked to, with
+// more entries after it.
+class CompareOrderTest : public CompareTest {
+protected:
+    void Build(bool refuse) {
+        std::filesystem::remove_all(m_game);
+        MakeFolders(m_game);
+        m_server.RemoveAllItems();
+        m_server.m_compressList.RemoveAll();
+        m_server.m_compressList.AddTail(PackageEntry("pk", "done.fix", 5));
+        m_server.m_compressList.AddTail(PackageEntry("pk", "fresh.fix", 5));
+        WriteText(m_game + "_Temp/done.fix", "12345");
+        m_server.AddTail(FolderEntry("", "data"));
+        std::string list;
+        auto listed = [&](const std::string& path, const std::string& bytes) {
+            list += "\\" + path + "\n" + Md5Of(bytes) + "\n";
+        };
+        constexpr int kGroups = 30;
+        for (int k = 0; k < kGroups; ++k) {
+            if (refuse && k == kGroups - 4) Entry("..\\", "outside.dat");
+            const std::string n = std::to_string(k);
+            // Current, a few larger than the digest's stream buffer.
+            std::string current(k % 7 == 0 ? 300000 + k : 100 * k, static_cast<char>('a' + k % 26));
+            Entry("data\\", "c" + n + ".dat", &current, "fresh.fix");
+            listed("data\\c" + n + ".dat", current);
+            // Changed since the release, needed.
+            Entry("data\\", "o" + n + ".dat", &current, k % 2 ? "done.fix" : "fresh.fix");
+            listed("data\\o" + n + ".dat", current + "new");
+            // Not listed: current when it can be read.
+            Entry("", "u" + n + ".dat", &current);
+            // Missing, traced; its package unknown every third time.
+            Entry("", "m" + n + ".dat", nullptr, k % 3 ? "fresh.fix" : "unknown" + n + ".fix");
+            // Three parts of one file, current or not.
+            Entry("", "part" + n + ".dat", &current).m_wMoreParts = 1;
+            Entry("", "part" + n + ".dat").m_wPartIndex = 1;
+            Entry("", "part" + n + ".dat").m_wPartIndex = 2;
+            listed("part" + n + ".dat", k % 2 ? current : "other");
+            // No dot, then a path seen before it.
+            Entry("", "NODOT" + n);
+            Entry("", "part" + n + ".dat");
+            // Read-only, current or needed.
+            Entry("", "ro" + n + ".dat", &current);
+            listed("ro" + n + ".dat", k % 3 ? current : "old");
+            EXPECT_TRUE(os::SetFileAttributes(m_game + "ro" + n + ".dat",
+                                              os::FILE_ATTRIBUTE_READONLY));
+            if (k % 5 == 0) {
+                mkdir((m_game + "f" + n + ".d").c_str(), 0755);
+                Entry("", "f" + n + ".d");
+            }
+        }
+        List(list);
+    }
+
+    CompareOutcome RunWith(unsigned threads) {
+        SetCheckThreads(threads);
+        m_rec.Clear();
+        m_traces.clear();
+        m_needed.RemoveAllItems();
+        m_needed.m_compressList.RemoveAll();
+        // Traces in their place among the texts, posts and boxes.
+        std::mutex mutex;
+        std::vector<std::string> log;
+        os::TraceSink previous = os::SetTraceSink([&](const std::string& text) {
+            std::lock_guard lock(mutex);
+            log.push_back("trace " + text);
+        });
+        m_rec.SetObserver([&](const RecordedEvent& e) -> gui::LRESULT {
+            std::lock_guard lock(mutex);
+            if (e.kind == RecordedEvent::Kind::Status) log.push_back("status " + e.text);
+            if (e.kind == RecordedEvent::Kind::Post) log.push_back("post " + std::to_string(e.wParam));
+            if (e.kind == RecordedEvent::Kind::Box) log.push_back("box " + e.text);
+            return 0;
+        });
+        CompareOutcome out;
+        out.result = Run();
+        m_rec.SetObserver({});
+        os::SetTraceSink(previous);
+        out.sequence = log;
+        out.needed = NeededPaths();
+        out.fetched = FetchList();
+        for (const auto& e : m_server.Items()) {
+            std::string path = m_game + e->GetPath();
+            out.attributes.push_back(e->GetPath() + " " +
+                                     std::to_string(os::GetFileAttributes(path)));
+        }
+        return out;
+    }
+};
+
+// Texts, progress, boxes, traces, attribute changes and the needed catalogue come out
+// exactly as when every file is hashed in turn, however many threads hash them.
+TEST_F(CompareOrderTest, ThreadsChangeNothingThatCanBeSeen) {
+    for (bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "ends at a refused path" : "runs to the end");
+        Build(refuse);
+        const CompareOutcome sequential = RunWith(1);
+        EXPECT_EQ(sequential.result, refuse ? 0 : 1);
+        EXPECT_EQ(m_rec.Boxes().size(), refuse ? 1u : 0u);
+        EXPECT_NE(std::find(sequential.sequence.begin(), sequential.sequence.end(),
+                            "trace open fail file = " + m_game + "m0.dat\n"),
+                  sequential.sequence.end());
+        EXPECT_FALSE(sequential.needed.empty());
+        EXPECT_NE(std::find(sequential.needed.begin(), sequential.needed.end(), "ro0.dat#0"),
+                  sequential.needed.end());
+        for (unsigned threads : {2u, 3u, 8u}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            Build(refuse);
+            const CompareOutcome parallel = RunWith(threads);
+            EXPECT_EQ(parallel.result, sequential.result);
+            EXPECT_EQ(parallel.sequence, sequential.sequence);
+            EXPECT_EQ(parallel.needed, sequential.needed);
+            EXPECT_EQ(parallel.fetched, sequential.fetched);
+            EXPECT_EQ(parallel.attributes, sequential.attributes);
+        }
+    }
+}
+
+// A stop while a file of a terabyte is being hashed ends the comparison at once, with
+// nothing more shown: the hashing threads do not read to the end of it first.
+TEST_F(CompareTest, StopDoesNotWaitForTheDigestOfAHugeFile) {
+    const std::string a = "alpha", empty;
+    Entry("", "a.dat", &a);
+    Entry("", "huge.dat", &empty);
+    Entry("", "b.dat", &a);
+    std::error_code error;
+    std::filesystem::resize_file(m_game + "huge.dat", uint64_t(1) << 40, error);
+    if (error) GTEST_SKIP() << "no sparse terabyte file here: " << error.message();
+    List("\\huge.dat\n" + Md5Of("") + "\n");
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        SetCheckThreads(threads);
+        m_rec.Clear();
+        std::atomic<bool> stop{false};
+        m_rec.SetObserver([&](const RecordedEvent& e) -> gui::LRESULT {
+            if (e.kind == RecordedEvent::Kind::Status && e.text == "Checking huge.dat") stop = true;
+            return 0;
+        });
+        EXPECT_EQ(m_needed.Compare(m_game, &m_server, &m_progress, m_game + "fix/VersionCheck.vck",
+                                   false, &stop),
+                  0);
+        m_rec.SetObserver({});
+        EXPECT_EQ(Sequence(), (std::vector<std::string>{"status Version Checking",
+                                                        "status Checking a.dat", "post 0/320",
+                                                        "status Checking huge.dat", "post 1/320"}));
+        EXPECT_TRUE(m_needed.IsEmpty());
+    }
 }
 
 TEST(AddCompressItemTest, ReplacesByExactNameOrAppends) {

@@ -90,6 +90,32 @@ TEST(MD5Test, UnreadablePathsGiveTheEmptyText) {
     EXPECT_EQ(GetFileMD5("/proc/self/mem"), "");
 }
 
+// A digest that may be stopped asks before the first read and after every 64 KiB:
+// stopped, it reads no further and gives the empty text; never stopped, it is the
+// plain digest.
+TEST(MD5Test, StoppedDigestEndsBetweenReads) {
+    CTempDir dir;
+    const std::string bytes(300 * 1024, 'x');
+    WriteText(dir / "f.bin", bytes);
+    const std::string whole = GetFileMD5(dir / "f.bin");
+    struct Row {
+        int stopAtAsk;  // 0: never
+        std::string digest;
+        int asks;
+    };
+    // 300 reads of 1024 bytes, then one that finds the end: asked before reads 0, 64,
+    // 128, 192 and 256.
+    const Row rows[] = {{1, "", 1}, {3, "", 3}, {0, whole, 5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stopAtAsk);
+        int asks = 0;
+        FILE* file = OpenFileForDigest(dir / "f.bin");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(GetOpenFileMD5(file, [&] { return ++asks == row.stopAtAsk; }), row.digest);
+        EXPECT_EQ(asks, row.asks);
+    }
+}
+
 TEST(MD5Test, ServerStylePathIsResolvedLikeAnyOther) {
     CTempDir dir;
     mkdir((dir / "Data").c_str(), 0755);

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "formats/MD5.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/PackRunner.h"
 #include "tests/tools/ReleaseTree.h"
@@ -85,6 +88,32 @@ TEST(PackCli, DigestPrintsMd5sumLines) {
                               "\\d41d8cd98f00b204e9800998ecf8427e  " + dir.Path() +
                               "back\\\\slash.txt\n");
     EXPECT_TRUE(Contains(r.m_strErr, dir / "missing: No such file or directory"));
+}
+
+// Many files are hashed side by side; lines and errors still come in the order the
+// files were named, also when the first ones are the largest and end last.
+TEST(PackCli, DigestsOfManyFilesComeInTheirOrder) {
+    CTempDir dir;
+    std::vector<std::string> args = {"digest"};
+    std::string expected;
+    for (int i = 0; i < 60; ++i) {
+        std::string path = dir / ("f" + std::to_string(i));
+        if (i == 45) {
+            std::filesystem::create_directories(path);
+        } else if (i != 30) {
+            WriteText(path, std::string(size_t(60 - i) * 20000, static_cast<char>(i)));
+            expected += GetFileMD5(path) + "  " + path + "\n";
+        }
+        args.push_back(path);
+    }
+    CRunResult r = RunPack(args);
+    EXPECT_EQ(r.m_nCode, 1);
+    EXPECT_EQ(r.m_strOut, expected);
+    size_t missing = r.m_strErr.find(dir / "f30: No such file or directory");
+    size_t folder = r.m_strErr.find(dir / "f45: is a folder");
+    ASSERT_NE(missing, std::string::npos) << r.m_strErr;
+    ASSERT_NE(folder, std::string::npos) << r.m_strErr;
+    EXPECT_LT(missing, folder);
 }
 
 TEST(PackCli, LauncherListNamesEachFileOnceByItsBaseName) {

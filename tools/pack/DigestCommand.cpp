@@ -1,4 +1,9 @@
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "formats/CheckThreads.h"
+#include "platform/os/OrderedPool.h"
 
 #include "tools/pack/CommandLine.h"
 #include "tools/pack/Commands.h"
@@ -30,6 +35,11 @@ std::string DigestLine(const std::string& digest, const std::string& name) {
     return (changed ? "\\" : "") + digest + "  " + escaped + "\n";
 }
 
+struct CDigestResult {
+    bool ok = false;
+    std::string digest, error;
+};
+
 }  // namespace
 
 int RunDigest(const Args& args) {
@@ -39,15 +49,24 @@ int RunDigest(const Args& args) {
     if (line.HelpRequested()) return PrintHelp(command);
     if (line.Positionals().empty()) return UsageError(command, "needs at least one FILE");
 
+    // The files are hashed on the comparison's threads, ahead of the one printed;
+    // lines and errors still come out in the order the files were named.
+    const std::vector<std::string>& paths = line.Positionals();
+    os::COrderedPool<CDigestResult> digests(
+        paths.size(), CheckThreadCount(), [&](size_t job, const std::atomic<bool>&) {
+            CDigestResult result;
+            result.ok = DigestLocalFile(paths[job], result.digest, result.error);
+            return result;
+        });
     int code = kExitSuccess;
-    for (const std::string& path : line.Positionals()) {
-        std::string digest, error;
-        if (!DigestLocalFile(path, digest, error)) {
+    for (const std::string& path : paths) {
+        CDigestResult result = digests.Take();
+        if (!result.ok) {
             std::fflush(stdout);
-            code = Failure(error);
+            code = Failure(result.error);
             continue;
         }
-        std::string text = DigestLine(digest, path);
+        std::string text = DigestLine(result.digest, path);
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
     return code;

@@ -101,7 +101,8 @@ constexpr const char* kCompareHelp =
     "exactly as the launcher decides it: \"entries\", the catalogue entries it would\n"
     "unpack, and \"packages\", the package files it would fetch (a package already\n"
     "complete in GAME_DIR/_Temp/ is not fetched again). Entries and packages have the\n"
-    "keys of 'orvix-pack inspect'. Nothing in GAME_DIR is changed.\n"
+    "keys of 'orvix-pack inspect'. Nothing in GAME_DIR is changed. The files are\n"
+    "hashed on up to 8 threads, one per processor.\n"
     "\n" ORVIX_PACK_JSON_ESCAPE;
 
 constexpr const char* kUnpackHelp =
@@ -120,7 +121,8 @@ constexpr const char* kDigestHelp =
     "Prints the MD5 digest of each FILE as the launcher computes it, in md5sum's\n"
     "format (digest, two spaces, name; a name with a backslash or a line break is\n"
     "escaped and its line starts with a backslash). A file that cannot be read is\n"
-    "reported on stderr, the others are still printed, and the exit code is 1.\n";
+    "reported on stderr, the others are still printed, and the exit code is 1.\n"
+    "The files are hashed on up to 8 threads; lines come out in the order given.\n";
 
 }  // namespace
 

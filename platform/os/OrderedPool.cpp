@@ -1,0 +1,80 @@
+#include "platform/os/OrderedPool.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace os {
+
+size_t COrderedPoolCore::Window(size_t jobs, unsigned threads) {
+    if (threads <= 1 || jobs <= 1) return 1;
+    return std::min(jobs, static_cast<size_t>(threads) * kAheadPerThread);
+}
+
+COrderedPoolCore::COrderedPoolCore(size_t jobs, unsigned threads, Run run)
+    : m_nJobs(jobs), m_nWindow(Window(jobs, threads)), m_run(std::move(run)),
+      m_slotDone(m_nWindow, false) {
+    if (m_nWindow <= 1) return;
+    unsigned count = static_cast<unsigned>(std::min<size_t>(threads, jobs));
+    for (unsigned i = 0; i < count; ++i) {
+        // Fewer threads than asked (none at all) still do every job; the taker runs
+        // them itself when there is no thread.
+        try {
+            m_threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+}
+
+COrderedPoolCore::~COrderedPoolCore() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_bCancelled = true;
+    }
+    m_space.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+}
+
+void COrderedPoolCore::Work() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_space.wait(lock, [this] {
+            return m_bCancelled || m_nStarted == m_nJobs || m_nStarted < m_nTaken + m_nWindow;
+        });
+        if (m_bCancelled || m_nStarted == m_nJobs) return;
+        const size_t job = m_nStarted++;
+        const size_t slot = job % m_nWindow;
+        lock.unlock();
+        m_run(job, slot, m_bCancelled);
+        lock.lock();
+        m_slotDone[slot] = true;
+        // Only the job the taker waits for wakes it.
+        if (job == m_nTaken) m_done.notify_one();
+    }
+}
+
+size_t COrderedPoolCore::Wait() {
+    if (m_threads.empty()) {
+        m_run(m_nTaken, 0, m_bCancelled);
+        return 0;
+    }
+    std::unique_lock lock(m_mutex);
+    const size_t slot = m_nTaken % m_nWindow;
+    m_done.wait(lock, [&] { return m_slotDone[slot]; });
+    return slot;
+}
+
+void COrderedPoolCore::Release() {
+    if (m_threads.empty()) {
+        ++m_nTaken;
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_slotDone[m_nTaken % m_nWindow] = false;
+        ++m_nTaken;
+    }
+    m_space.notify_one();
+}
+
+}  // namespace os

@@ -1,0 +1,20 @@
+#include "platform/os/UsableCores.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace os {
+
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace os
