@@ -17,14 +17,16 @@ namespace {
 
 constexpr int kPollMs = 50;
 
-int ListenLoopback(int& port) {
+// Listens on `address` and `port` (0: a free one, which `port` then gives).
+int ListenLoopback(const std::string& address, int& port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) return -1;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     const int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
@@ -81,8 +83,9 @@ void CPeerConnection::Stall() {
     }
 }
 
-CFaultPeer::CFaultPeer(Script script) : m_script(std::move(script)) {
-    m_listen = ListenLoopback(m_nPort);
+CFaultPeer::CFaultPeer(Script script, const std::string& address, int port)
+    : m_script(std::move(script)), m_strAddress(address), m_nPort(port) {
+    m_listen = ListenLoopback(m_strAddress, m_nPort);
     if (m_listen >= 0) m_acceptor = std::thread([this] { Run(); });
 }
 
@@ -131,7 +134,8 @@ std::vector<std::string> CFaultPeer::Notes() const {
 }
 
 int CFaultPeer::ListenData(int& port) {
-    return ListenLoopback(port);
+    port = 0;
+    return ListenLoopback(m_strAddress, port);
 }
 
 int CFaultPeer::AcceptData(int listener) {

@@ -38,11 +38,15 @@ private:
 class CFaultPeer {
 public:
     using Script = std::function<void(CPeerConnection&)>;
-    explicit CFaultPeer(Script script);
+    // Listens on a free port of 127.0.0.1, or on the loopback `address` and `port`
+    // given (a patch server's fixed port 21 at an address of its own). Data
+    // connections listen on the same address.
+    explicit CFaultPeer(Script script, const std::string& address = "127.0.0.1", int port = 0);
     ~CFaultPeer();
     CFaultPeer(const CFaultPeer&) = delete;
     CFaultPeer& operator=(const CFaultPeer&) = delete;
 
+    bool IsUp() const { return m_listen >= 0; }
     int Port() const { return m_nPort; }
     int Connections() const { return m_nConnections; }
     bool Stopping() const { return m_bStop; }
@@ -61,6 +65,7 @@ private:
     void Run();
 
     Script m_script;
+    std::string m_strAddress;
     int m_listen = -1;
     int m_nPort = 0;
     std::atomic<bool> m_bStop{false};

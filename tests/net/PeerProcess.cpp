@@ -50,6 +50,7 @@ bool CPeerProcess::Start(const std::vector<std::string>& argv, const std::string
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     m_status = -1;
+    m_usage = {};
     m_errorLog = errorLog;
     struct stat st {};
     m_errorLogStart = !errorLog.empty() && stat(errorLog.c_str(), &st) == 0 ? st.st_size : 0;
@@ -100,7 +101,7 @@ bool CPeerProcess::ReadLine(std::string& line, int timeoutMs) {
 bool CPeerProcess::Reap(bool block) {
     if (m_pid <= 0) return true;
     int status = 0;
-    if (waitpid(m_pid, &status, block ? 0 : WNOHANG) != m_pid) return false;
+    if (wait4(m_pid, &status, block ? 0 : WNOHANG, &m_usage) != m_pid) return false;
     m_pid = -1;
     m_status = status;
     return true;

@@ -4,6 +4,7 @@
 // message, terminated (and, if it lingers, killed) when the object goes away. Plus the
 // loopback port helpers the servers need.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <string>
@@ -40,6 +41,9 @@ public:
     // Waits up to `timeoutMs` for the process to end by itself: its exit code, or -1
     // (killed by a signal, or still running at the time limit).
     int Wait(int timeoutMs);
+    // The largest resident memory the ended process (and any children it waited for)
+    // had, in KiB; 0 while it runs.
+    long PeakRssKiB() const { return m_pid > 0 ? 0 : m_usage.ru_maxrss; }
 
 private:
     // Reaps the process if it has ended; true if it has.
@@ -48,6 +52,7 @@ private:
     pid_t m_pid = -1;
     int m_out = -1;
     int m_status = -1;  // wait status once reaped
+    rusage m_usage{};   // its resource use once reaped
     std::string m_buffer;
     std::string m_errorLog;
     long m_errorLogStart = 0;  // the log's size at Start: earlier output is not ours

@@ -2,7 +2,9 @@
 // A scripted FTP server for the fault peer: just enough of the protocol for one file
 // (login, passive mode, size, listing, retrieval), with the fault to show.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tests/net/FaultPeer.h"
@@ -24,6 +26,14 @@ struct CFtpScript {
     std::string content;
     uint64_t announcedSize = UINT64_MAX;  // UINT64_MAX: the content's own size
     size_t cutAt = 0;
+    // A folder served whole instead of one file: every file below it by its path from
+    // the login folder, with the fault on the file at the path `fileName` alone (its
+    // bytes read from the folder, `content` unused).
+    std::string root;
+    // How many more times the fault strikes (at the password, the size or the
+    // retrieval it concerns); null: every time. The test may lower it while the peer
+    // runs, 0 ending the fault.
+    std::shared_ptr<std::atomic<int>> faultsLeft;
 };
 
 // Every command received is noted in the peer ("USER x", "PASS y", "RETR z", ...).
