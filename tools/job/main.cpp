@@ -1,6 +1,8 @@
 // orvix-job: the launcher's start-up and Start without windows, for the demo, for
 // checks of a release and for fault and kill harnesses. Prints one line per event, in
-// order, and exits 0 when the game client was started.
+// order, and exits 0 when the game client was started. A text that holds line breaks
+// (a box with an error description, a name from the server) keeps to its line: "\n"
+// and "\r" stand for them, and "\\" for a backslash.
 //
 //   orvix-job GAME_DIR [--publisher URL] [--region N] [--no-pauses]
 //
@@ -35,7 +37,25 @@ std::condition_variable g_ended;
 bool g_closed = false;
 std::atomic<bool> g_launched{false};
 
-void Print(const std::string& line) {
+// The text on one line: line breaks written as "\n" and "\r", so that what a server
+// names can never make a line of its own, such as a launch that did not happen.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else if (c == '\\')
+            line += "\\\\";
+        else
+            line += c;
+    }
+    return line;
+}
+
+void Print(const std::string& event, const std::string& text = "") {
+    const std::string line = event + OneLine(text);
     std::lock_guard lock(g_outMutex);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
@@ -60,14 +80,14 @@ public:
         return 0;
     }
     int MessageBox(const std::string& text, const std::string&, gui::UINT) override {
-        Print("box: " + text);
+        Print("box: ", text);
         return gui::IDOK;
     }
 };
 
 class CPrintingProgress final : public gui::IProgressWindow {
 public:
-    void SetStatusText(const std::string& text) override { Print("status: " + text); }
+    void SetStatusText(const std::string& text) override { Print("status: ", text); }
     void SetPercent(int) override {}
     // A job that stops closes the dialog: the run is over then too.
     void Close() override {
@@ -121,7 +141,7 @@ int main(int argc, char** argv) {
     gui::SetMainWindow(reinterpret_cast<gui::HWND>(0x20));
     os::SetProcessStartObserver([](pid_t, const std::string& program,
                                    const std::vector<std::string>& a, const std::string&) {
-        Print("launch: " + program + " " + (a.size() > 1 ? a[1] : std::string()));
+        Print("launch: ", program + " " + (a.size() > 1 ? a[1] : std::string()));
         g_launched = true;
     });
 
