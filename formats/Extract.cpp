@@ -40,9 +40,11 @@ constexpr size_t kChunkHeader = 8;
 // Deflate cannot expand more than 1032 to 1: a chunk that claims more is damaged, and
 // its claim is refused before anything is allocated for it.
 constexpr uint64_t kMaxDeflateRatio = 1032;
-// Packages are cut into chunks of 100 KiB; this bound only keeps a hostile header from
-// asking for an unreasonable buffer.
-constexpr uint64_t kMaxChunkLength = 256u * 1024 * 1024;
+// Packages are cut into chunks of 100 KiB. A chunk is decompressed into a buffer of the
+// length its header claims, and a stream of zeros fills whatever is claimed: the bound,
+// 160 times the real size, keeps a hostile header from making the extraction hold
+// hundreds of MiB.
+constexpr uint64_t kMaxChunkLength = 16u * 1024 * 1024;
 
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFu;
 constexpr uint16_t kLastPartIndex = 0xFFFF;

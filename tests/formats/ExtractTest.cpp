@@ -583,4 +583,46 @@ TEST_F(ExtractTest, WriteFailureLeavesTheInstalledFile) {
     EXPECT_EQ(Listing(m_game), std::set<std::string>({"_Temp/", "_Temp/p.fix", "big.dat"}));
 }
 
+// A chunk is decompressed whole into a buffer of the length its header claims: a chunk
+// of the largest length taken (16 MiB, far above the packer's 100 KiB) unpacks, and one
+// that claims a byte more is refused before its buffer is made, whatever its stream
+// holds.
+TEST_F(ExtractTest, ChunkClaimsAboveTheLargestChunkAreRefused) {
+    constexpr uint32_t kLargest = 16u << 20;
+    const std::string largest(kLargest, '\0');
+    const std::string more(kLargest + 1, '\0');
+    const std::string moreStream = Chunk(more).substr(8);
+    const struct {
+        const char* name;
+        std::string chunk;
+        uint32_t size;
+        bool installed;
+    } rows[] = {
+        {"the largest chunk", Chunk(largest), kLargest, true},
+        {"a byte more",
+         RawChunk(static_cast<uint32_t>(moreStream.size()), kLargest + 1, moreStream), kLargest + 1,
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_rec.Clear();
+        m_needed.RemoveAllItems();
+        Install("zeros.dat", "installed");
+        CPackage p;
+        CPackage::Run run = p.AddRaw(row.chunk);
+        Package("z.fix", p);
+        Add(FileEntry("", "zeros.dat", "z.fix", run, row.size));
+        EXPECT_EQ(Run(), row.installed ? 1 : 0);
+        if (row.installed) {
+            EXPECT_TRUE(m_rec.Boxes().empty());
+            EXPECT_EQ(Installed("zeros.dat"), largest);
+        } else {
+            EXPECT_EQ(m_rec.Boxes(),
+                      std::vector<std::string>(
+                          {"z.fix Uncompress Error", "z.fix Wrong Formatted CompressFile"}));
+            EXPECT_EQ(Installed("zeros.dat"), "installed");
+        }
+    }
+}
+
 }  // namespace
