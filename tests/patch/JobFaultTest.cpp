@@ -38,19 +38,6 @@ constexpr double kStallMax = 110;
 // Any other row ends within this, its thirty tries included.
 constexpr double kQuickMax = 45;
 
-// What one row needs beside its world while it runs.
-struct CRowState {
-    explicit CRowState(CPublisher& publisher, int id, const CRowOptions& options)
-        : world(publisher, id, options) {}
-    CRowWorld world;
-    std::unique_ptr<CSmallDisk> disk;
-    std::unique_ptr<CReadOnlyMount> readOnly;
-    std::shared_ptr<std::atomic<int>> ftpFaults;  // the scripted patch server's strikes left
-    std::unique_ptr<CFaultPeer> ftp;
-    std::string publisher;  // the publisher's address for the runs; the row's web server if empty
-    std::string note;       // what the row measured beside the runs, for the table
-};
-
 struct CFaultRow {
     std::string name;
     CRowOptions options;
@@ -321,20 +308,17 @@ void JobFaultTest::AddControlFileRows(std::vector<CFaultRow>& rows) {
 void JobFaultTest::AddPatchServerRows(std::vector<CFaultRow>& rows) {
     // Strikes without end, until the row's clear sets them to 0.
     constexpr int kAlways = 1 << 30;
-    auto scripted = [this](CFtpScript::Fault fault, int strikes,
-                           std::function<void(CFtpScript&, CRowState&)> tune = {}) {
-        return [this, fault, strikes, tune](CRowState& s) {
+    auto scripted = [](CFtpScript::Fault fault, int strikes,
+                       std::function<void(CFtpScript&, CRowState&)> tune = {}) {
+        return [fault, strikes, tune](CRowState& s) {
             CFtpScript script;
             script.fault = fault;
-            script.root = m_publisher.m_ftp.Path();
-            s.ftpFaults = std::make_shared<std::atomic<int>>(strikes);
-            script.faultsLeft = s.ftpFaults;
             if (tune) tune(script, s);
-            s.ftp = std::make_unique<CFaultPeer>(FtpScript(script), s.world.FtpHost(), kFtpPort);
+            s.StartScriptedPatchServer(script, strikes);
             EXPECT_TRUE(s.ftp->IsUp()) << s.world.FtpHost();
         };
     };
-    auto endFault = [](CRowState& s) { *s.ftpFaults = 0; };
+    auto endFault = [](CRowState& s) { s.EndScriptedFault(); };
     // The fault on the first package, its size told `delta` bytes off, or its data cut
     // half way.
     auto onFirstPackage = [](int64_t delta) {

@@ -94,4 +94,11 @@ void CRowWorld::WriteInstalledConfig() {
     WriteText(m_strGame + "Config.ini", ServerList("1.0"));
 }
 
+void CRowState::StartScriptedPatchServer(CFtpScript script, int strikes) {
+    script.root = world.Publisher().m_ftp.Path();
+    ftpFaults = std::make_shared<std::atomic<int>>(strikes);
+    script.faultsLeft = ftpFaults;
+    ftp = std::make_unique<CFaultPeer>(FtpScript(script), world.FtpHost(), kFtpPort);
+}
+
 }  // namespace testing_support

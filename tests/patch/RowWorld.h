@@ -4,10 +4,13 @@
 // and a patch server tree of its own on the publisher's FTP server, so that rows run
 // side by side without seeing each other's faults.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
+#include "tests/net/ScriptedFtp.h"
 #include "tests/patch/FaultyWeb.h"
+#include "tests/patch/PrivateMounts.h"
 #include "tests/patch/Publisher.h"
 #include "tests/support/TempDir.h"
 
@@ -56,6 +59,7 @@ public:
     void WriteInstalledConfig();
 
     CTempDir& Dir() { return m_dir; }
+    CPublisher& Publisher() { return m_publisher; }
 
 private:
     CPublisher& m_publisher;
@@ -65,6 +69,27 @@ private:
     std::string m_strGame;
     std::string m_strFtpTree;
     CFaultyWeb m_web;
+};
+
+// A row's world with what its fault needs beside it while it runs. Members go in the
+// opposite order: the servers first, then the mounts, the folders last.
+struct CRowState {
+    CRowState(CPublisher& publisher, int id, const CRowOptions& options)
+        : world(publisher, id, options) {}
+
+    // A scripted patch server at the row's address, port 21, over the publisher's FTP
+    // root (`script.root` is set here), whose fault strikes `strikes` times; the row's
+    // clear ends it with EndScriptedFault.
+    void StartScriptedPatchServer(CFtpScript script, int strikes);
+    void EndScriptedFault() { *ftpFaults = 0; }
+
+    CRowWorld world;
+    std::unique_ptr<CSmallDisk> disk;
+    std::unique_ptr<CReadOnlyMount> readOnly;
+    std::shared_ptr<std::atomic<int>> ftpFaults;  // the scripted patch server's strikes left
+    std::unique_ptr<CFaultPeer> ftp;
+    std::string publisher;  // the publisher's address for the runs; the row's web server if empty
+    std::string note;       // what the row measured beside the runs, for the tables
 };
 
 }  // namespace testing_support

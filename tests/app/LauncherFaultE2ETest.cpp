@@ -1,0 +1,315 @@
+// The faults a player sees, through the real "Orvix.exe" on a private X server: each
+// row puts one fault in the way, the player presses Start and answers every box, the
+// progress dialog closes and the launcher stays with its window; then the fault goes
+// away and the next Start completes the update. The whole-job table (orvix-job) has
+// every fault with its texts; these rows show that the real windows behave the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "platform/gui/Snapshot.h"
+#include "tests/net/PeerProcess.h"
+#include "tests/patch/PrivateMounts.h"
+#include "tests/patch/PrivateNetwork.h"
+#include "tests/patch/Publisher.h"
+#include "tests/patch/RowWorld.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VirtualDisplay.h"
+#include "tests/support/WaitUntil.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+namespace {
+
+const bool g_inPrivateNetwork = EnterPrivateNetwork();
+const bool g_inPrivateMounts = g_inPrivateNetwork && EnterPrivateMounts();
+
+// Runs a short command and gives its output (xdotool's answers).
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// The ids of the visible windows named `name`.
+std::vector<std::string> Windows(const std::string& name) {
+    std::istringstream ids(Output("xdotool search --onlyvisible --name '^" + name + "$'"));
+    std::vector<std::string> found;
+    for (std::string id; ids >> id;) found.push_back(id);
+    return found;
+}
+
+struct CE2ERow {
+    std::string name;
+    CRowOptions options;
+    uint64_t diskBytes = 0;
+    std::function<void(CRowState&)> arrange;
+    std::function<void(CRowState&)> clear;
+    size_t boxes = 0;  // boxes the player answers before the dialog closes
+    // The boxes come at start-up, before the main window (no server list): the player
+    // ends that launcher, and the next start of it gets past the fault.
+    bool atStartUp = false;
+};
+
+class LauncherFaultE2ETest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!g_inPrivateMounts) GTEST_SKIP() << "needs private network and mount namespaces (root)";
+        std::string error;
+        ASSERT_TRUE(m_display.Start(1024, 768, &error)) << error;
+        setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+        ::chmod(m_runtime.Path().c_str(), 0700);
+        fs::create_directories(ORVIX_SHOT_DIR);
+        ASSERT_TRUE(m_publisher.IsUp());
+        WriteGameRelease(m_release.Path(), "v2");
+        m_publisher.PublishRelease(m_release.Path());
+        m_publisher.PublishLauncherFiles(
+            {{"Orvix.exe", ReadText(std::string(ORVIX_LAUNCHER_DIR) + "/Orvix.exe")},
+             {"Interface.dll", ReadText(std::string(ORVIX_LAUNCHER_DIR) + "/Interface.dll")}});
+    }
+
+    bool StartLauncher(CPeerProcess& launcher, const std::string& game) {
+        return launcher.Start({"/bin/sh", "-c", "cd '" + game + "' && exec ./Orvix.exe"},
+                              game + "../launcher-stderr.log");
+    }
+
+    // Answers one visible box (a window named as the application, other than the
+    // progress dialog `dialog`) and waits until it has gone; false when there is none.
+    bool AnswerOneBox(const std::string& dialog) {
+        for (const std::string& id : Windows("Orvix")) {
+            if (id == dialog) continue;
+            Output("xdotool windowactivate --sync " + id + " key --clearmodifiers Return");
+            WaitUntil(
+                [&] {
+                    const auto now = Windows("Orvix");
+                    return std::find(now.begin(), now.end(), id) == now.end();
+                },
+                5s, "the answered box to close");
+            return true;
+        }
+        return false;
+    }
+
+    // Presses Start in the main window `main`.
+    void PressStart(const std::string& main) {
+        Output("xdotool windowactivate --sync " + main);
+        std::this_thread::sleep_for(300ms);
+        const std::string at = Output("xdotool getwindowgeometry --shell " + main);
+        int x = 0, y = 0;
+        std::sscanf(at.c_str() + at.find("X="), "X=%d", &x);
+        std::sscanf(at.c_str() + at.find("Y="), "Y=%d", &y);
+        // From elsewhere first: a move to where the pointer already is never completes.
+        Output("xdotool mousemove 0 0 mousemove --sync " + std::to_string(x + 4 + 647) + " " +
+               std::to_string(y + 28 + 312) + " click 1");
+    }
+
+    std::string WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
+        std::string id;
+        WaitUntil(
+            [&] {
+                const auto found = Windows(name);
+                if (!found.empty()) id = found.front();
+                return !id.empty();
+            },
+            timeout, "the window " + name);
+        return id;
+    }
+
+    void Shot(const std::string& name) {
+        cairo_surface_t* s = m_display.Capture(0, 0, 1024, 768);
+        ASSERT_NE(s, nullptr);
+        gui::WriteSnapshot(s, fs::path(ORVIX_SHOT_DIR) / (name + ".png"));
+        cairo_surface_destroy(s);
+    }
+
+    void RunRow(const CE2ERow& row, int id);
+
+    CVirtualDisplay m_display;
+    CTempDir m_runtime;
+    CPublisher m_publisher;
+    CTempDir m_release;
+};
+
+void LauncherFaultE2ETest::RunRow(const CE2ERow& row, int id) {
+    SCOPED_TRACE(row.name);
+    using Clock = std::chrono::steady_clock;
+    CRowState state(m_publisher, id, row.options);
+    if (row.diskBytes) {
+        state.disk = std::make_unique<CSmallDisk>(state.world.Base(), row.diskBytes);
+        ASSERT_TRUE(state.disk->IsUp());
+    }
+    state.world.Install();
+    const std::string& game = state.world.Game();
+    for (const char* name : {"Orvix.exe", "Interface.dll"})
+        fs::copy_file(fs::path(ORVIX_LAUNCHER_DIR) / name, game + name,
+                      fs::copy_options::overwrite_existing);
+    if (row.arrange) row.arrange(state);
+    const std::string shot = "fault-" + std::to_string(id);
+
+    CPeerProcess launcher;
+    ASSERT_TRUE(StartLauncher(launcher, game));
+    size_t answered = 0;
+    const auto start = Clock::now();
+    if (row.atStartUp) {
+        std::string main;
+        WaitUntil(
+            [&] {
+                const auto found = Windows("Skyvault Launcher");
+                if (!found.empty()) {
+                    main = found.front();
+                    return true;
+                }
+                if (answered == 0 && !Windows("Orvix").empty()) Shot(shot + "-box");
+                if (AnswerOneBox("")) ++answered;
+                return false;
+            },
+            60s, "the main window past the boxes");
+        ASSERT_FALSE(main.empty()) << launcher.ErrorOutput();
+        EXPECT_EQ(answered, row.boxes);
+        std::this_thread::sleep_for(500ms);
+        Shot(shot + "-window");
+        Output("xdotool windowactivate --sync " + main + " key Escape");
+        EXPECT_EQ(launcher.Wait(20000), 0) << launcher.ErrorOutput();
+        if (row.clear) row.clear(state);
+        ASSERT_TRUE(StartLauncher(launcher, game));
+    }
+    const std::string main = WaitForWindow("Skyvault Launcher", 30s);
+    ASSERT_FALSE(main.empty()) << launcher.ErrorOutput();
+    PressStart(main);
+
+    if (!row.atStartUp) {
+        const std::string dialog = WaitForWindow("Orvix", 10s);
+        ASSERT_FALSE(dialog.empty()) << "the progress dialog";
+        const bool closed = WaitUntil(
+            [&] {
+                const auto shown = Windows("Orvix");
+                if (std::find(shown.begin(), shown.end(), dialog) == shown.end()) return true;
+                if (shown.size() > 1 && answered == 0) Shot(shot + "-box");
+                if (AnswerOneBox(dialog)) ++answered;
+                return false;
+            },
+            90s, "the progress dialog to close");
+        ASSERT_TRUE(closed);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_EQ(answered, row.boxes);
+        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(launcher.IsRunning()) << "a failed job keeps the launcher";
+        EXPECT_FALSE(Windows("Skyvault Launcher").empty());
+        EXPECT_FALSE(fs::exists(game + "client.txt"));
+        std::printf("| %s | %zu box(es) answered | dialog closed after %.1f s, launcher open |\n",
+                    row.name.c_str(), answered, seconds);
+        Shot(shot + "-after");
+        if (row.clear) row.clear(state);
+        PressStart(main);
+    } else {
+        std::printf("| %s | %zu box(es) before the window | Start has no region |\n",
+                    row.name.c_str(), answered);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(game + "client.txt"); }, 60s,
+                          "the game client after the fault went away"))
+        << launcher.ErrorOutput();
+    EXPECT_EQ(launcher.Wait(20000), 0) << launcher.ErrorOutput();
+    std::string differs;
+    EXPECT_TRUE(SameTree(m_release.Path(), game, &differs)) << differs;
+}
+
+TEST_F(LauncherFaultE2ETest, PlayerSeesTheFaultAndTheNextStartCompletes) {
+    std::vector<CE2ERow> rows;
+    CE2ERow row;
+    row.name = "catalogue answered with 404";
+    row.arrange = [](CRowState& s) {
+        s.world.Web().SetFault("/sv/Compress.fix", CFaultyWeb::Fault::Status404);
+    };
+    row.clear = [](CRowState& s) {
+        s.world.Web().SetFault("/sv/Compress.fix", CFaultyWeb::Fault::None);
+    };
+    row.boxes = 31;
+    rows.push_back(row);
+
+    row = {};
+    row.name = "patch server refuses the login";
+    row.options.ftpHost = "127.0.0.100";
+    row.arrange = [](CRowState& s) {
+        CFtpScript script;
+        script.fault = CFtpScript::Fault::RefuseLogin;
+        s.StartScriptedPatchServer(script, 1 << 30);
+    };
+    row.clear = [](CRowState& s) { s.EndScriptedFault(); };
+    row.boxes = 1;
+    rows.push_back(row);
+
+    row = {};
+    row.name = "package missing on the patch server";
+    row.arrange = [](CRowState& s) {
+        s.note = s.world.FtpTree() + kPackageFolder + "/" + s.world.Packages()[1];
+        fs::rename(s.note, s.world.Dir() / "held-package");
+    };
+    row.clear = [](CRowState& s) { fs::rename(s.world.Dir() / "held-package", s.note); };
+    rows.push_back(row);
+
+    row = {};
+    row.name = "package damaged on the patch server";
+    row.arrange = [](CRowState& s) {
+        const std::string first =
+            s.world.FtpTree() + kPackageFolder + "/" + s.world.Packages().front();
+        fs::copy_file(first, s.world.Dir() / "good-package");
+        std::string bytes = ReadText(first);
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+            bytes[i] = static_cast<char>(~bytes[i]);
+        WriteText(first, bytes);
+    };
+    row.clear = [](CRowState& s) {
+        const std::string first =
+            s.world.FtpTree() + kPackageFolder + "/" + s.world.Packages().front();
+        fs::copy_file(s.world.Dir() / "good-package", first, fs::copy_options::overwrite_existing);
+    };
+    row.boxes = 2;
+    rows.push_back(row);
+
+    row = {};
+    row.name = "disk full while the files unpack";
+    row.options.diskFolder = "disk";
+    row.diskBytes = 64 << 20;
+    row.arrange = [](CRowState& s) {
+        uint64_t packages = 0;
+        for (const std::string& name : s.world.Packages())
+            packages += (fs::file_size(s.world.FtpTree() + kPackageFolder + "/" + name) + 4095) /
+                        4096 * 4096;
+        WriteText(s.world.Base() + "filler",
+                  std::string(s.disk->Free() - packages - 100 * 1024, 'f'));
+    };
+    row.clear = [](CRowState& s) { fs::remove(s.world.Base() + "filler"); };
+    row.boxes = 1;
+    rows.push_back(row);
+
+    row = {};
+    row.name = "region web server's name does not resolve";
+    row.atStartUp = true;
+    row.arrange = [](CRowState& s) {
+        std::string list = s.world.ServerList("1.0");
+        list.replace(list.find("HTTPURL=") + 8, std::string::npos, "http://region.invalid\r\n");
+        WriteText(s.world.Game() + "Config.ini", list);
+    };
+    row.clear = [](CRowState& s) { s.world.WriteInstalledConfig(); };
+    row.boxes = 2;
+    rows.push_back(row);
+
+    std::printf("\n| fault | what the player answered | then |\n|---|---|---|\n");
+    for (size_t i = 0; i < rows.size(); ++i) RunRow(rows[i], static_cast<int>(i + 1));
+}
+
+}  // namespace
