@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <thread>
 
 #include "formats/Archive.h"
@@ -80,11 +79,6 @@ void WriteCatalogueHead(CArchive& ar) {
 // An absolute folder that a row's hostile paths lead to; it must never come to exist.
 std::string EscapeFolder(int row) {
     return "/tmp/orvix-escape-" + std::to_string(getpid()) + "-" + std::to_string(row) + "/";
-}
-
-std::string Escaped(const std::string& text) {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(text, special, R"(\$&)");
 }
 
 struct CHostileRow {
@@ -191,12 +185,6 @@ void HostileReleaseTest::RunRows(std::vector<CHostileRow>& rows) {
             SCOPED_TRACE(row.name);
             runs[i] = RunJob(world.Game(), world.Web().Url(), 120, world.Dir() / "job-stderr.log");
             const CJobRun& run = runs[i];
-            const std::vector<std::string> boxes = run.Boxes();
-            bool same = boxes.size() == row.boxes.size();
-            for (size_t b = 0; same && b < boxes.size(); ++b)
-                same = std::regex_match(boxes[b], std::regex(row.boxes[b]));
-            EXPECT_TRUE(same) << testing::PrintToString(boxes) << "\nexpected "
-                              << testing::PrintToString(row.boxes);
             EXPECT_EQ(run.Launched(), row.launched) << run.Text();
             EXPECT_EQ(run.m_nExitCode, row.launched ? 0 : 1) << run.Text();
             EXPECT_LE(run.m_dSeconds, kMaxSeconds);
@@ -222,6 +210,12 @@ void HostileReleaseTest::RunRows(std::vector<CHostileRow>& rows) {
     }
     for (std::thread& t : threads) t.join();
     worlds.clear();
+    // On one thread: std::regex compiles through a locale cache that is not safe to
+    // fill from several threads at once.
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(runs[i].BoxesMatch(rows[i].boxes))
+            << rows[i].name << ": boxes " << testing::PrintToString(runs[i].Boxes())
+            << "\nexpected " << testing::PrintToString(rows[i].boxes);
 
     std::printf(
         "\n| hostile input | boxes | last status | result | peak memory | time |\n"
@@ -279,19 +273,19 @@ TEST_F(HostileReleaseTest, RefusedWithBoundedMemoryAndTime) {
     std::vector<CHostileRow> rows;
     rows.push_back({"catalogue path with \"..\"",
                     entry("..\\", "escaped.dat"),
-                    {Escaped(refused + "..\\escaped.dat")}});
+                    {RegexQuoted(refused + "..\\escaped.dat")}});
     rows.push_back({"catalogue path with \"..\" up to the root",
                     entry("..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\@ESCAPE@", "escaped.dat"),
-                    {Escaped(refused + "..\\..\\") + ".*escaped\\.dat"}});
+                    {RegexQuoted(refused + "..\\..\\") + ".*escaped\\.dat"}});
     rows.push_back({"absolute catalogue path",
                     entry("@ESCAPE@", "escaped.dat"),
-                    {Escaped(refused + "/tmp/orvix-escape-") + ".*escaped\\.dat"}});
+                    {RegexQuoted(refused + "/tmp/orvix-escape-") + ".*escaped\\.dat"}});
     rows.push_back({"catalogue path with a drive letter",
                     entry("C:\\", "escaped.dat"),
-                    {Escaped(refused + "C:\\escaped.dat")}});
+                    {RegexQuoted(refused + "C:\\escaped.dat")}});
     rows.push_back({"catalogue name with a NUL byte",
                     entry("data\\", std::string("escaped.dat\0.cfg", 16)),
-                    {Escaped(refused + "data\\escaped.dat\\x00.cfg")}});
+                    {RegexQuoted(refused + "data\\escaped.dat\\x00.cfg")}});
     rows.push_back({"package name with \"..\"",
                     [this](CRowWorld& w) {
                         w.Web().Put("/sv/Compress.fix", EditedCatalogue([](CFileManager& c) {
@@ -304,7 +298,7 @@ TEST_F(HostileReleaseTest, RefusedWithBoundedMemoryAndTime) {
                                         c.m_compressList.AddTail(item);
                                     }));
                     },
-                    {Escaped(refused + "..\\escaped.fix")}});
+                    {RegexQuoted(refused + "..\\escaped.fix")}});
     // The reader refuses these as it reads; an unreadable catalogue ends the job
     // without a message.
     rows.push_back({"package list of 1,000,000 in a 100-byte file",

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <thread>
 
 #include "tests/net/ScriptedFtp.h"
@@ -88,11 +87,6 @@ std::vector<std::string> Repeat(const std::string& text, size_t n,
     return boxes;
 }
 
-std::string Escaped(const std::string& text) {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(text, special, R"(\$&)");
-}
-
 class JobFaultTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -114,15 +108,6 @@ protected:
             const std::string now = ReadText(game + rel);
             EXPECT_TRUE(now == ReadText(e.path()) || now == ReadText(m_earlier / rel)) << rel;
         }
-    }
-
-    void ExpectBoxes(const CJobRun& run, const std::vector<std::string>& patterns) {
-        const std::vector<std::string> boxes = run.Boxes();
-        bool same = boxes.size() == patterns.size();
-        for (size_t i = 0; same && i < boxes.size(); ++i)
-            same = std::regex_match(boxes[i], std::regex(patterns[i]));
-        EXPECT_TRUE(same) << "boxes: " << BoxSummary(boxes)
-                          << "\nexpected: " << testing::PrintToString(patterns);
     }
 
     // Runs the rows side by side and checks each; prints the table of what they showed.
@@ -164,7 +149,6 @@ void JobFaultTest::RunRows(std::vector<CFaultRow>& rows) {
             const std::string log = state.world.Dir() / "job-stderr.log";
             out.first = RunJob(state.world.Game(), publisher(), 180, log);
             const CJobRun& first = out.first;
-            ExpectBoxes(first, row.boxes);
             EXPECT_EQ(first.Launched(), row.launched) << first.Text();
             EXPECT_EQ(first.m_nExitCode, row.launched ? 0 : 1) << first.Text();
             EXPECT_GE(first.m_dSeconds, row.minSeconds);
@@ -189,6 +173,12 @@ void JobFaultTest::RunRows(std::vector<CFaultRow>& rows) {
     }
     for (std::thread& t : threads) t.join();
     states.clear();  // servers, mounts and folders go before the table is printed
+    // The boxes are matched here, on one thread: std::regex compiles through a locale
+    // cache that is not safe to fill from several threads at once.
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(outcomes[i].first.BoxesMatch(rows[i].boxes))
+            << rows[i].name << ": boxes " << BoxSummary(outcomes[i].first.Boxes())
+            << "\nexpected " << testing::PrintToString(rows[i].boxes);
 
     std::printf(
         "\n| fault | boxes the player sees | last status | result | time | next start |\n"
@@ -257,7 +247,7 @@ void JobFaultTest::AddControlFileRows(std::vector<CFaultRow>& rows) {
             switch (file.kind) {
                 case Kind::ServerList:
                     // A start-up without a list: one try, no box unless the open failed.
-                    if (status) row.boxes = {Escaped(kNoList)};
+                    if (status) row.boxes = {RegexQuoted(kNoList)};
                     break;
                 case Kind::Required:
                     if (status)

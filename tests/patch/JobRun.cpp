@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 
 #include "tests/net/PeerProcess.h"
 
@@ -34,6 +35,19 @@ std::vector<std::string> CJobRun::Boxes() const {
     for (const std::string& line : m_lines)
         if (line.rfind("box: ", 0) == 0) boxes.push_back(Unescaped(line.substr(5)));
     return boxes;
+}
+
+bool CJobRun::BoxesMatch(const std::vector<std::string>& patterns) const {
+    const std::vector<std::string> boxes = Boxes();
+    if (boxes.size() != patterns.size()) return false;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (!std::regex_match(boxes[i], std::regex(patterns[i]))) return false;
+    return true;
+}
+
+std::string RegexQuoted(const std::string& text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
 }
 
 bool CJobRun::Has(const std::string& line) const {

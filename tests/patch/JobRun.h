@@ -19,12 +19,17 @@ struct CJobRun {
 
     // The message boxes it showed, in order, with their line breaks.
     std::vector<std::string> Boxes() const;
+    // Whether the boxes are, one for one, whole matches of these regular expressions.
+    bool BoxesMatch(const std::vector<std::string>& patterns) const;
     bool Has(const std::string& line) const;
     // It started the game client (and ended with 0).
     bool Launched() const;
     // All lines, for failure messages.
     std::string Text() const;
 };
+
+// `text` as a regular expression that matches it alone.
+std::string RegexQuoted(const std::string& text);
 
 // Runs `ORVIX_JOB game --publisher publisher` for at most `timeoutSeconds`; its error
 // output (the developer trace) is appended to `errorLog`.
