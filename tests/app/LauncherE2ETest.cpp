@@ -18,6 +18,7 @@
 #include <sys/sysmacros.h>
 
 #include "platform/gui/Snapshot.h"
+#include "tests/app/XdoTool.h"
 #include "tests/net/PeerProcess.h"
 #include "tests/patch/PrivateNetwork.h"
 #include "tests/patch/Publisher.h"
@@ -36,17 +37,7 @@ namespace {
 
 const bool g_inPrivateNetwork = EnterPrivateNetwork();
 
-// Runs a short command and gives its output (xdotool's answers).
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
+using xdo::Output;
 
 class LauncherE2ETest : public testing::Test {
 protected:
@@ -89,13 +80,7 @@ protected:
         const std::string main = WaitForWindow("Skyvault Launcher", 30s);
         if (main.empty()) return testing::AssertionFailure() << "no main window";
         std::this_thread::sleep_for(300ms);
-        const std::string at = Output("xdotool getwindowgeometry --shell " + main);
-        int x = 0, y = 0;
-        std::sscanf(at.c_str() + at.find("X="), "X=%d", &x);
-        std::sscanf(at.c_str() + at.find("Y="), "Y=%d", &y);
-        // From elsewhere first: a move to where the pointer already is never completes.
-        Output("xdotool mousemove 0 0 mousemove --sync " + std::to_string(x + 4 + 647) + " " +
-               std::to_string(y + 28 + 312) + " click 1");
+        xdo::ClickStart(main);
         return testing::AssertionSuccess();
     }
     // Presses Escape in the progress dialog (the skin draws no button of its own for
@@ -135,14 +120,7 @@ protected:
 
     // The id of the visible window named `name`, once there is one.
     std::string WaitForWindow(const std::string& name, std::chrono::milliseconds timeout = 20s) {
-        std::string id;
-        testing_support::WaitUntil(
-            [&] {
-                id = Output("xdotool search --onlyvisible --name '^" + name + "$' | head -1");
-                return !id.empty();
-            },
-            timeout, "the window " + name);
-        return id;
+        return xdo::WaitForWindow(name, timeout);
     }
     // What the screen shows, or the part of it at (x, y), `width` x `height`.
     void Shot(const std::string& name, int x = 0, int y = 0, int width = 1024, int height = 768) {
@@ -234,13 +212,10 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
     const std::string main = WaitForWindow("Skyvault Launcher", 30s);
     ASSERT_FALSE(main.empty()) << launcher.ErrorOutput();
     std::this_thread::sleep_for(500ms);
-    const std::string at = Output("xdotool getwindowgeometry --shell " + main);
     int x = 0, y = 0;
-    std::sscanf(at.c_str() + at.find("X="), "X=%d", &x);
-    std::sscanf(at.c_str() + at.find("Y="), "Y=%d", &y);
+    xdo::Position(main, x, y);
     Shot("launcher-main-window", x, y, 795, 530);
-    // The Start button, in client coordinates (572, 289) and 150 x 46 large.
-    Output("xdotool mousemove --sync " + std::to_string(x + 4 + 647) + " " + std::to_string(y + 28 + 312) + " click 1");
+    xdo::ClickStart(main);
     // The dialog as Start shows it, at 0 percent: the job itself starts a second later.
     std::this_thread::sleep_for(300ms);
     Shot("launcher-progress", x, y, 795, 530);

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include "platform/gui/Snapshot.h"
+#include "tests/app/XdoTool.h"
 #include "tests/net/PeerProcess.h"
 #include "tests/patch/PrivateMounts.h"
 #include "tests/patch/PrivateNetwork.h"
@@ -33,25 +33,8 @@ namespace {
 const bool g_inPrivateNetwork = EnterPrivateNetwork();
 const bool g_inPrivateMounts = g_inPrivateNetwork && EnterPrivateMounts();
 
-// Runs a short command and gives its output (xdotool's answers).
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
-
-// The ids of the visible windows named `name`.
-std::vector<std::string> Windows(const std::string& name) {
-    std::istringstream ids(Output("xdotool search --onlyvisible --name '^" + name + "$'"));
-    std::vector<std::string> found;
-    for (std::string id; ids >> id;) found.push_back(id);
-    return found;
-}
+using xdo::Output;
+using xdo::Windows;
 
 struct CE2ERow {
     std::string name;
@@ -108,25 +91,11 @@ protected:
     void PressStart(const std::string& main) {
         Output("xdotool windowactivate --sync " + main);
         std::this_thread::sleep_for(300ms);
-        const std::string at = Output("xdotool getwindowgeometry --shell " + main);
-        int x = 0, y = 0;
-        std::sscanf(at.c_str() + at.find("X="), "X=%d", &x);
-        std::sscanf(at.c_str() + at.find("Y="), "Y=%d", &y);
-        // From elsewhere first: a move to where the pointer already is never completes.
-        Output("xdotool mousemove 0 0 mousemove --sync " + std::to_string(x + 4 + 647) + " " +
-               std::to_string(y + 28 + 312) + " click 1");
+        xdo::ClickStart(main);
     }
 
     std::string WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
-        std::string id;
-        WaitUntil(
-            [&] {
-                const auto found = Windows(name);
-                if (!found.empty()) id = found.front();
-                return !id.empty();
-            },
-            timeout, "the window " + name);
-        return id;
+        return xdo::WaitForWindow(name, timeout);
     }
 
     void Shot(const std::string& name) {
@@ -263,20 +232,8 @@ TEST_F(LauncherFaultE2ETest, PlayerSeesTheFaultAndTheNextStartCompletes) {
 
     row = {};
     row.name = "package damaged on the patch server";
-    row.arrange = [](CRowState& s) {
-        const std::string first =
-            s.world.FtpTree() + kPackageFolder + "/" + s.world.Packages().front();
-        fs::copy_file(first, s.world.Dir() / "good-package");
-        std::string bytes = ReadText(first);
-        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
-            bytes[i] = static_cast<char>(~bytes[i]);
-        WriteText(first, bytes);
-    };
-    row.clear = [](CRowState& s) {
-        const std::string first =
-            s.world.FtpTree() + kPackageFolder + "/" + s.world.Packages().front();
-        fs::copy_file(s.world.Dir() / "good-package", first, fs::copy_options::overwrite_existing);
-    };
+    row.arrange = [](CRowState& s) { s.DamageFirstPackage(); };
+    row.clear = [](CRowState& s) { s.RepairFirstPackage(); };
     row.boxes = 2;
     rows.push_back(row);
 

@@ -107,11 +107,7 @@ protected:
     void SetUp() override {
         if (!g_inPrivateMounts) GTEST_SKIP() << "needs private network and mount namespaces (root)";
         ASSERT_TRUE(m_publisher.IsUp());
-        WriteGameRelease(m_release.Path(), "v2");
-        WriteGameRelease(m_earlier.Path(), "v1");
-        m_publisher.PublishRelease(m_release.Path());
-        m_publisher.PublishLauncherFiles(
-            {{"Orvix.exe", "launcher v1"}, {"Interface.dll", "skin v1"}});
+        PublishSampleRelease(m_publisher, m_release.Path(), m_earlier.Path());
     }
 
     // The published catalogue after `edit`, as a catalogue file's bytes.

@@ -92,11 +92,7 @@ protected:
     void SetUp() override {
         if (!g_inPrivateMounts) GTEST_SKIP() << "needs private network and mount namespaces (root)";
         ASSERT_TRUE(m_publisher.IsUp());
-        WriteGameRelease(m_release.Path(), "v2");
-        WriteGameRelease(m_earlier.Path(), "v1");
-        m_publisher.PublishRelease(m_release.Path());
-        m_publisher.PublishLauncherFiles(
-            {{"Orvix.exe", "launcher v1"}, {"Interface.dll", "skin v1"}});
+        PublishSampleRelease(m_publisher, m_release.Path(), m_earlier.Path());
     }
 
     // Every file of the release is in the game folder as the earlier version or the new
@@ -401,20 +397,8 @@ void JobFaultTest::AddPatchServerRows(std::vector<CFaultRow>& rows) {
 
     row = {};
     row.name = "package damaged on the patch server";
-    row.arrange = [](CRowState& s) {
-        const std::string first =
-            s.world.FtpTree() + kPackageFolder + "/" + s.world.Packages().front();
-        fs::copy_file(first, s.world.Dir() / "good-package");
-        std::string bytes = ReadText(first);
-        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
-            bytes[i] = static_cast<char>(~bytes[i]);
-        WriteText(first, bytes);
-    };
-    row.clear = [](CRowState& s) {
-        const std::string first =
-            s.world.FtpTree() + kPackageFolder + "/" + s.world.Packages().front();
-        fs::copy_file(s.world.Dir() / "good-package", first, fs::copy_options::overwrite_existing);
-    };
+    row.arrange = [](CRowState& s) { s.DamageFirstPackage(); };
+    row.clear = [](CRowState& s) { s.RepairFirstPackage(); };
     row.boxes = {".* Uncompress Error", ".* Wrong Formatted CompressFile"};
     add(row);
 }

@@ -31,6 +31,13 @@ void WriteGameRelease(const std::string& root, const std::string& salt) {
     WriteText(root + "data/ui.cfg", "ui " + salt);
 }
 
+void PublishSampleRelease(CPublisher& publisher, const std::string& release, const std::string& earlier) {
+    WriteGameRelease(release, "v2");
+    WriteGameRelease(earlier, "v1");
+    publisher.PublishRelease(release);
+    publisher.PublishLauncherFiles({{"Orvix.exe", "launcher v1"}, {"Interface.dll", "skin v1"}});
+}
+
 bool SameTree(const std::string& release, const std::string& game, std::string* differs) {
     for (auto& e : fs::recursive_directory_iterator(release)) {
         if (!e.is_regular_file()) continue;
@@ -99,6 +106,19 @@ void CRowState::StartScriptedPatchServer(CFtpScript script, int strikes) {
     ftpFaults = std::make_shared<std::atomic<int>>(strikes);
     script.faultsLeft = ftpFaults;
     ftp = std::make_unique<CFaultPeer>(FtpScript(script), world.FtpHost(), kFtpPort);
+}
+
+void CRowState::DamageFirstPackage() {
+    const std::string first = world.FtpTree() + kPackageFolder + "/" + world.Packages().front();
+    fs::copy_file(first, world.Dir() / "good-package");
+    std::string bytes = ReadText(first);
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    WriteText(first, bytes);
+}
+
+void CRowState::RepairFirstPackage() {
+    const std::string first = world.FtpTree() + kPackageFolder + "/" + world.Packages().front();
+    fs::copy_file(world.Dir() / "good-package", first, fs::copy_options::overwrite_existing);
 }
 
 }  // namespace testing_support

@@ -19,6 +19,9 @@ namespace testing_support {
 // A small game release, its map spanning several packages; the same with another salt
 // is the earlier version.
 void WriteGameRelease(const std::string& root, const std::string& salt);
+// What every fault table starts from: the release (salt "v2") in `release`, published
+// with the launcher's files, and the earlier version's tree in `earlier`.
+void PublishSampleRelease(CPublisher& publisher, const std::string& release, const std::string& earlier);
 // Whether every regular file of `release` lies under `game` with the same bytes.
 bool SameTree(const std::string& release, const std::string& game, std::string* differs = nullptr);
 
@@ -82,6 +85,10 @@ struct CRowState {
     // clear ends it with EndScriptedFault.
     void StartScriptedPatchServer(CFtpScript script, int strikes);
     void EndScriptedFault() { *ftpFaults = 0; }
+    // The release's first package damaged on the patch server (64 bytes in its middle
+    // flipped), and put right again.
+    void DamageFirstPackage();
+    void RepairFirstPackage();
 
     CRowWorld world;
     std::unique_ptr<CSmallDisk> disk;
