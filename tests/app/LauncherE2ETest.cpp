@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <set>
 #include <thread>
 
@@ -23,6 +22,7 @@
 #include "tests/patch/PrivateNetwork.h"
 #include "tests/patch/Publisher.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/Noise.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/WaitUntil.h"
@@ -291,13 +291,7 @@ TEST_F(LauncherE2ETest, CancelDuringTheControlFilesKeepsTheLauncherOpen) {
     EXPECT_EQ(testing_support::ReadText(m_game / "data/ui.cfg"), "ui v2");
 }
 
-// Bytes that do not compress, so that the packages are as large as the files.
-std::string Noise(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
-}
+using testing_support::Noise;
 
 // A cancel while the packages download over a slow link: the dialog and the launcher
 // close, no client starts and the game stays as it was. The next run fetches only the

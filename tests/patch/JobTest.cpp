@@ -22,6 +22,7 @@
 #include "patch/PendingLauncherFiles.h"
 #include "patch/UpdateManager.h"
 #include "tests/net/FaultPeer.h"
+#include "tests/support/Noise.h"
 #include "tests/net/PeerProcess.h"
 #include "tests/net/TestServers.h"
 #include "tests/patch/GameFolder.h"
@@ -91,15 +92,7 @@ std::vector<std::string> ReadRunnerLines(testing_support::CPeerProcess& job,
     return lines;
 }
 
-// Bytes that do not compress, so that a file takes the room of its size in packages.
-std::string Noise(size_t size, uint32_t seed) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return bytes;
-}
+using testing_support::Noise;
 
 // A game release: a few files in nested folders; the map spans three packages.
 void WriteRelease(const std::string& root, const std::string& salt) {

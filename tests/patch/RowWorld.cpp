@@ -1,4 +1,5 @@
 #include "tests/patch/RowWorld.h"
+#include "tests/support/Noise.h"
 
 #include <sys/stat.h>
 
@@ -11,15 +12,7 @@ namespace testing_support {
 
 namespace {
 
-// Bytes that do not compress, so that a file takes the room of its size in packages.
-std::string Noise(size_t size, uint32_t seed) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return bytes;
-}
+using testing_support::Noise;
 
 }  // namespace
 

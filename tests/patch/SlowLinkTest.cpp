@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "tests/net/PeerProcess.h"
+#include "tests/support/Noise.h"
 #include "tests/patch/GameFolder.h"
 #include "tests/patch/PrivateNetwork.h"
 #include "tests/patch/Publisher.h"
@@ -33,15 +34,7 @@ const SLinkSettings kLink{"10.213.0.1", "10.213.0.2", 100, 20, 2};
 constexpr int kPings = 400;
 constexpr auto kJobTimeout = std::chrono::seconds(200);
 
-// Bytes that do not compress, so that a file takes the room of its size in packages.
-std::string Noise(size_t size, uint32_t seed) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return bytes;
-}
+using testing_support::Noise;
 
 // A release of about 3.6 MiB in nested folders, most of it in files that span packages.
 void WriteRelease(const std::string& root) {
