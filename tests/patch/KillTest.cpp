@@ -14,7 +14,6 @@
 // builds, where every program runs several times slower.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +21,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <memory>
 #include <random>
 #include <set>
 #include <thread>
@@ -111,7 +109,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
     return out;
 }
 
-struct Outcome {
+struct RunResult {
     bool killed = false;
     std::vector<std::string> lines;
 };
@@ -248,14 +246,14 @@ protected:
 
     // Runs the update job as the launcher's Start does. `fire` sees each line and says
     // when to kill (then after `delay`); or `killAt` sets the job's own kill point.
-    Outcome RunJob(const std::function<bool(const std::string&)>& fire, std::chrono::microseconds delay,
+    RunResult RunJob(const std::function<bool(const std::string&)>& fire, std::chrono::microseconds delay,
                    const std::string& killAt = "", const char* program = ORVIX_JOB_KILL_POINTS) {
         if (!killAt.empty()) setenv("ORVIX_KILL_AT", killAt.c_str(), 1);
         CPeerProcess job;
         const bool started =
             job.Start({program, m_game, "--publisher", m_publisher.Url()}, m_logs / "job.log");
         unsetenv("ORVIX_KILL_AT");
-        Outcome out;
+        RunResult out;
         if (!started) {
             ADD_FAILURE() << "the job runner did not start";
             return out;
@@ -347,7 +345,7 @@ protected:
         const auto prepared = std::chrono::steady_clock::now();
         const auto delay = std::chrono::microseconds(rng() % 2000);
         std::string how;
-        Outcome out;
+        RunResult out;
         switch (phase) {
             case Phase::Extraction: {
                 // In file K of the extraction (the progress lines give begun and total),
@@ -488,13 +486,13 @@ protected:
     }
 
     // Starts the game folder's launcher with a kill point before its k-th call.
-    Outcome StartKilled(long k) {
+    RunResult StartKilled(long k) {
         setenv("ORVIX_KILL_AT", ("any::" + std::to_string(k)).c_str(), 1);
         CPeerProcess launcher;
         const bool started = launcher.Start({m_game + "Orvix.exe"}, m_logs / "launcher.log");
         unsetenv("ORVIX_KILL_AT");
         EXPECT_TRUE(started);
-        Outcome out;
+        RunResult out;
         std::string line;
         while (launcher.ReadLine(line, 20000)) out.lines.push_back(line);
         launcher.Wait(20000);
@@ -581,7 +579,7 @@ TEST_F(KillTest, KilledAtRandomMomentsEveryFileStaysOldOrNewAndTheNextRunFinishe
     if (ReadText(m_game + "Orvix.exe") != m_launcher[1]) expected.insert("/patch/Orvix.exe");
     if (ReadText(m_game + "Interface.dll") != m_skin[1]) expected.insert("/patch/Interface.dll");
     const size_t sentBefore = m_publisher.FtpSent().size();
-    const Outcome last = RunJob({}, {}, "", ORVIX_JOB);
+    const RunResult last = RunJob({}, {}, "", ORVIX_JOB);
     EXPECT_FALSE(last.killed);
     ASSERT_FALSE(last.lines.empty());
     EXPECT_EQ(last.lines.back(), "close") << testing::PrintToString(last.lines);
