@@ -266,7 +266,8 @@ bool CExtraction::CommitPending() {
         }
         m_committedOn.emplace(fileSystem, FolderOf(os::FsPath(m_strGame + file.entry->GetPath())));
         // As the desktop platform's status call, a failure here is not reported.
-        os::SetStatus(os::FsPath(m_strGame + file.lastPart->GetPath()), file.lastPart->m_status.ToOs());
+        os::SetStatus(os::FsPath(m_strGame + file.lastPart->GetPath()),
+                      file.lastPart->m_status.ToOs());
         RecordDone(*file.entry);
     }
     const bool ok = failed == m_pending.size();

@@ -89,8 +89,7 @@ PendingInstallResult InstallPendingLauncherFiles(const std::string& moduleDir,
         // The running launcher gets its second name as a link, and the new file takes
         // the installed name in one rename: "Orvix.exe" is there at every moment, however
         // the start is cut short. (Where links are refused, no second name is kept.)
-        const bool keptAside =
-            ::link(os::FsPath(exe).c_str(), os::FsPath(moved).c_str()) == 0;
+        const bool keptAside = ::link(os::FsPath(exe).c_str(), os::FsPath(moved).c_str()) == 0;
         if (Rename(newExe, exe)) {
             result.launcherReplaced = true;
         } else if (keptAside) {

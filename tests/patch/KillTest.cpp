@@ -60,13 +60,20 @@ enum class Phase {
 
 const char* Name(Phase phase) {
     switch (phase) {
-        case Phase::ControlFiles: return "control-file saves";
-        case Phase::ConfigWrites: return "Config.ini writes";
-        case Phase::LauncherDownload: return "launcher files' download";
-        case Phase::PackageDownloads: return "package downloads";
-        case Phase::Extraction: return "extraction (unpacking)";
-        case Phase::ExtractionRenames: return "extraction's syncs and renames";
-        case Phase::NextStart: return "next start's install of the launcher files";
+        case Phase::ControlFiles:
+            return "control-file saves";
+        case Phase::ConfigWrites:
+            return "Config.ini writes";
+        case Phase::LauncherDownload:
+            return "launcher files' download";
+        case Phase::PackageDownloads:
+            return "package downloads";
+        case Phase::Extraction:
+            return "extraction (unpacking)";
+        case Phase::ExtractionRenames:
+            return "extraction's syncs and renames";
+        case Phase::NextStart:
+            return "next start's install of the launcher files";
     }
     return "?";
 }
@@ -74,9 +81,9 @@ const char* Name(Phase phase) {
 // Ten seeds in a row cover every phase; half of them kill inside the extraction.
 Phase PhaseOf(uint64_t seed) {
     static const Phase kRotation[10] = {
-        Phase::Extraction,       Phase::Extraction,   Phase::Extraction,
+        Phase::Extraction,        Phase::Extraction,        Phase::Extraction,
         Phase::ExtractionRenames, Phase::ExtractionRenames, Phase::PackageDownloads,
-        Phase::ControlFiles,     Phase::ConfigWrites, Phase::NextStart,
+        Phase::ControlFiles,      Phase::ConfigWrites,      Phase::NextStart,
         Phase::LauncherDownload,
     };
     return kRotation[seed % 10];
@@ -134,7 +141,8 @@ protected:
             m_launcher[v] = launcher + "\n#orvix-probe launcher v" + std::to_string(v + 1) + "\n";
             m_skin[v] = skin + "\n#orvix-probe skin v" + std::to_string(v + 1) + "\n";
         }
-        m_publisher.PublishLauncherFiles({{"Orvix.exe", m_launcher[1]}, {"Interface.dll", m_skin[1]}});
+        m_publisher.PublishLauncherFiles(
+            {{"Orvix.exe", m_launcher[1]}, {"Interface.dll", m_skin[1]}});
         m_launcherList = ReadText(m_publisher.m_web / "sv/OrvexVersionCheck.vck");
 
         // The installation's Config.ini: the list of the version before, completed.
@@ -157,18 +165,21 @@ protected:
         std::mt19937_64 rng(20240615);
         for (int folder = 0; folder < 12; ++folder) {
             for (int file = 0; file < 24; ++file) {
-                const std::string path = "data/f" + std::to_string(folder) + "/item" +
-                                         std::to_string(file) + ".dat";
+                const std::string path =
+                    "data/f" + std::to_string(folder) + "/item" + std::to_string(file) + ".dat";
                 const size_t size = 100 + rng() % 9000;
                 m_new[path] = Noise(size, rng());
                 const unsigned kind = rng() % 10;
-                if (kind == 0) continue;                    // new in this release
-                if (kind == 1) m_old[path] = m_new[path];  // unchanged
-                else m_old[path] = Noise(100 + rng() % 9000, rng());
+                if (kind == 0) continue;  // new in this release
+                if (kind == 1)
+                    m_old[path] = m_new[path];  // unchanged
+                else
+                    m_old[path] = Noise(100 + rng() % 9000, rng());
             }
         }
-        const std::pair<const char*, size_t> large[] = {
-            {"data/maps/world.map", 900000}, {"data/maps/city.map", 500000}, {"sound/music.bnk", 700000}};
+        const std::pair<const char*, size_t> large[] = {{"data/maps/world.map", 900000},
+                                                        {"data/maps/city.map", 500000},
+                                                        {"sound/music.bnk", 700000}};
         for (const auto& [path, size] : large) {
             m_new[path] = Noise(size, rng());
             m_old[path] = Noise(size - 1000, rng());
@@ -208,17 +219,21 @@ protected:
                 fullTemp = true;
                 const double share = phase == Phase::ConfigWrites ? 0.97 : (rng() % 70) / 100.0;
                 for (const auto& [path, bytes] : m_new)
-                    if (std::uniform_real_distribution<double>(0, 1)(rng) < share) start[path] = bytes;
+                    if (std::uniform_real_distribution<double>(0, 1)(rng) < share)
+                        start[path] = bytes;
                 launcher = static_cast<int>(rng() % 3);
                 break;
             }
-            case Phase::PackageDownloads: launcher = 2; break;
+            case Phase::PackageDownloads:
+                launcher = 2;
+                break;
             case Phase::NextStart:
                 for (const auto& [path, bytes] : m_new)
                     if (rng() % 2) start[path] = bytes;
                 launcher = 1;
                 break;
-            default: break;
+            default:
+                break;
         }
         WriteTree(m_game, start);
         WriteText(m_game + "Config.ini", m_oldConfig);
@@ -246,8 +261,9 @@ protected:
 
     // Runs the update job as the launcher's Start does. `fire` sees each line and says
     // when to kill (then after `delay`); or `killAt` sets the job's own kill point.
-    RunResult RunJob(const std::function<bool(const std::string&)>& fire, std::chrono::microseconds delay,
-                   const std::string& killAt = "", const char* program = ORVIX_JOB_KILL_POINTS) {
+    RunResult RunJob(const std::function<bool(const std::string&)>& fire,
+                     std::chrono::microseconds delay, const std::string& killAt = "",
+                     const char* program = ORVIX_JOB_KILL_POINTS) {
         if (!killAt.empty()) setenv("ORVIX_KILL_AT", killAt.c_str(), 1);
         CPeerProcess job;
         const bool started =
@@ -280,13 +296,14 @@ protected:
         std::vector<std::string> lines;
         std::string line;
         while (launcher.ReadLine(line, 20000)) lines.push_back(line);
-        EXPECT_EQ(launcher.Wait(20000), 0) << "the launcher " << launcher.Outcome() << ": "
-                                           << testing::PrintToString(lines);
+        EXPECT_EQ(launcher.Wait(20000), 0)
+            << "the launcher " << launcher.Outcome() << ": " << testing::PrintToString(lines);
         ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
         EXPECT_TRUE(lines[0] == "launcher: #orvix-probe launcher v1" ||
                     lines[0] == "launcher: #orvix-probe launcher v2")
             << lines[0];
-        EXPECT_TRUE(lines[1] == "skin: #orvix-probe skin v1" || lines[1] == "skin: #orvix-probe skin v2")
+        EXPECT_TRUE(lines[1] == "skin: #orvix-probe skin v1" ||
+                    lines[1] == "skin: #orvix-probe skin v2")
             << lines[1];
         if (versions) *versions = lines;
     }
@@ -360,7 +377,8 @@ protected:
                     [&](const std::string& line) {
                         if (line == "status: Decompressing Files") extracting = true;
                         int begun = 0, total = 0;
-                        if (!extracting || std::sscanf(line.c_str(), "progress: %d %d", &begun, &total) != 2)
+                        if (!extracting ||
+                            std::sscanf(line.c_str(), "progress: %d %d", &begun, &total) != 2)
                             return false;
                         if (target < 0) target = 1 + static_cast<int>(at * total);
                         if (begun > target) return true;  // the file had fewer chunks
@@ -376,7 +394,8 @@ protected:
                 if (rng() % 3) {
                     const int needed = NeededFiles();
                     const int k = 1 + static_cast<int>(rng() % std::max(needed, 1));
-                    how = "before replacement rename " + std::to_string(k) + " of " + std::to_string(needed);
+                    how = "before replacement rename " + std::to_string(k) + " of " +
+                          std::to_string(needed);
                     out = RunJob({}, {}, "rename:.part:" + std::to_string(k));
                 } else {
                     const int k = 1 + static_cast<int>(rng() % 2);
@@ -390,7 +409,8 @@ protected:
                 const double at = std::uniform_real_distribution<double>(0, 1)(rng);
                 const int blocks = 1 + static_cast<int>(rng() % 30);
                 int target = -1, seen = -1;
-                how = "package download at " + std::to_string(at) + ", block " + std::to_string(blocks);
+                how = "package download at " + std::to_string(at) + ", block " +
+                      std::to_string(blocks);
                 out = RunJob(
                     [&](const std::string& line) {
                         int k = 0, n = 0;
@@ -435,13 +455,15 @@ protected:
                     out = RunJob({}, {}, "rename:Config:" + std::to_string(k));
                 } else {
                     how = "after Install Completed";
-                    out = RunJob([](const std::string& line) { return line == "status: Install Completed"; },
-                                 std::chrono::microseconds(rng() % 3000));
+                    out = RunJob(
+                        [](const std::string& line) { return line == "status: Install Completed"; },
+                        std::chrono::microseconds(rng() % 3000));
                 }
                 break;
             }
             case Phase::LauncherDownload: {
-                const char* file = rng() % 2 ? "status: Downloading Orvix.exe " : "status: Downloading Interface.dll ";
+                const char* file = rng() % 2 ? "status: Downloading Orvix.exe "
+                                             : "status: Downloading Interface.dll ";
                 const int blocks = static_cast<int>(rng() % 4);
                 int seen = -1;
                 how = std::string(file + 20) + "block " + std::to_string(blocks);
@@ -458,8 +480,10 @@ protected:
                 break;
             }
             case Phase::NextStart: {
-                const long k = 1 + static_cast<long>(rng() % static_cast<uint64_t>(m_nextStartCalls));
-                how = "before next-start call " + std::to_string(k) + " of " + std::to_string(m_nextStartCalls);
+                const long k =
+                    1 + static_cast<long>(rng() % static_cast<uint64_t>(m_nextStartCalls));
+                how = "before next-start call " + std::to_string(k) + " of " +
+                      std::to_string(m_nextStartCalls);
                 out = StartKilled(k);
                 break;
             }
@@ -470,10 +494,15 @@ protected:
         };
         std::printf("seed %llu: %s, %s: %s (%lld ms set-up, %lld ms run)\n",
                     static_cast<unsigned long long>(seed), Name(phase), how.c_str(),
-                    out.killed ? "killed" : "NOT killed", static_cast<long long>(ms(prepared - began)),
+                    out.killed ? "killed" : "NOT killed",
+                    static_cast<long long>(ms(prepared - began)),
                     static_cast<long long>(ms(std::chrono::steady_clock::now() - prepared)));
         std::fflush(stdout);
-        EXPECT_TRUE(out.killed) << "the kill point was not reached: " << testing::PrintToString(out.lines);
+        EXPECT_TRUE(out.killed) << "the kill point was not reached: "
+                                << testing::PrintToString(out.lines);
+        for (auto& e : fs::recursive_directory_iterator(m_game))
+            if (e.path().filename().string()[0] == '.')
+                m_leftovers.push_back(fs::relative(e.path(), m_game));
         ExpectOldOrNew();
         ExpectLauncherStarts();
         ExpectOldOrNew();
@@ -534,12 +563,13 @@ protected:
     const std::string m_game = m_root / "game/";
     const std::string m_sibling = m_root / "sibling/";
     Tree m_new, m_old;
-    std::map<std::string, std::string> m_packages;             // name: bytes
+    std::map<std::string, std::string> m_packages;                // name: bytes
     std::map<std::string, std::set<std::string>> m_filePackages;  // release file: packages
     std::string m_launcher[2], m_skin[2];
     std::string m_launcherList, m_oldConfig;
     std::map<std::string, std::string> m_outside;
     long m_nextStartCalls = 0;
+    std::vector<std::string> m_leftovers;  // temporary files that kills left behind
 };
 
 TEST_F(KillTest, KilledAtRandomMomentsEveryFileStaysOldOrNewAndTheNextRunFinishes) {
@@ -548,7 +578,8 @@ TEST_F(KillTest, KilledAtRandomMomentsEveryFileStaysOldOrNewAndTheNextRunFinishe
     if (const char* one = std::getenv("ORVIX_KILL_SEED")) {
         seeds.push_back(std::strtoull(one, nullptr, 10));
     } else {
-        const int kills = std::getenv("ORVIX_KILLS") ? std::atoi(std::getenv("ORVIX_KILLS")) : kDefaultKills;
+        const int kills =
+            std::getenv("ORVIX_KILLS") ? std::atoi(std::getenv("ORVIX_KILLS")) : kDefaultKills;
         const uint64_t first = std::random_device{}() % 1000000 * 10;
         std::printf("kill seeds %llu to %llu (replay one with ORVIX_KILL_SEED)\n",
                     static_cast<unsigned long long>(first),
@@ -562,6 +593,9 @@ TEST_F(KillTest, KilledAtRandomMomentsEveryFileStaysOldOrNewAndTheNextRunFinishe
     }
     std::printf("kills by phase:\n");
     for (const auto& [phase, count] : hits) std::printf("  %-44s %d\n", phase.c_str(), count);
+    // Harmless (hidden, never read, and in _Temp deleted at completion), but they stay.
+    std::printf("temporary files left by the kills: %zu\n", m_leftovers.size());
+    for (const std::string& name : m_leftovers) std::printf("  %s\n", name.c_str());
 
     // The next start, then one undisturbed job from what the last kill left: it fetches
     // exactly the packages that hold a file still to be installed and are not whole in
@@ -584,7 +618,8 @@ TEST_F(KillTest, KilledAtRandomMomentsEveryFileStaysOldOrNewAndTheNextRunFinishe
     ASSERT_FALSE(last.lines.empty());
     EXPECT_EQ(last.lines.back(), "close") << testing::PrintToString(last.lines);
     const std::vector<std::string> sent = m_publisher.FtpSent();
-    const std::multiset<std::string> fetched(sent.begin() + static_cast<long>(sentBefore), sent.end());
+    const std::multiset<std::string> fetched(sent.begin() + static_cast<long>(sentBefore),
+                                             sent.end());
     EXPECT_EQ(fetched, std::multiset<std::string>(expected.begin(), expected.end()));
     ExpectLauncherStarts();
     for (const auto& [path, bytes] : m_new) EXPECT_EQ(ReadText(m_game + path), bytes) << path;

@@ -30,8 +30,8 @@ std::string LastLine(const std::string& path) {
 
 int main(int, char** argv) {
     const std::string moduleDir = os::GetModuleFolder();
-    const PendingInstallResult pending = InstallPendingLauncherFiles(
-        moduleDir, moduleDir + cfg::kFixFolder + "/");
+    const PendingInstallResult pending =
+        InstallPendingLauncherFiles(moduleDir, moduleDir + cfg::kFixFolder + "/");
     if (pending.launcherReplaced) {
         ReExecuteLauncher(moduleDir, argv);
         std::printf("the new launcher did not start\n");
