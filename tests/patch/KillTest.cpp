@@ -360,13 +360,14 @@ protected:
         const auto began = std::chrono::steady_clock::now();
         PrepareGame(phase, rng);
         const auto prepared = std::chrono::steady_clock::now();
-        const auto delay = std::chrono::microseconds(rng() % 2000);
+        const auto delay = std::chrono::microseconds(rng() % 1000);
         std::string how;
         RunResult out;
         switch (phase) {
             case Phase::Extraction: {
                 // In file K of the extraction (the progress lines give begun and total),
-                // after a few of its chunks.
+                // after a few of its chunks; never the last file, after which the job
+                // may end before an outside kill arrives.
                 const double at = std::uniform_real_distribution<double>(0, 1)(rng);
                 const int extraChunks = static_cast<int>(rng() % 3);
                 bool extracting = false;
@@ -380,7 +381,7 @@ protected:
                         if (!extracting ||
                             std::sscanf(line.c_str(), "progress: %d %d", &begun, &total) != 2)
                             return false;
-                        if (target < 0) target = 1 + static_cast<int>(at * total);
+                        if (target < 0) target = 1 + static_cast<int>(at * (total - 1));
                         if (begun > target) return true;  // the file had fewer chunks
                         if (begun == target && ++after >= extraChunks) return true;
                         return false;
@@ -446,18 +447,19 @@ protected:
                 break;
             }
             case Phase::ConfigWrites: {
-                // Before one of the six renames that write Config.ini: the server list
-                // and its completed mark at start-up, the chosen region twice, and the
-                // completed mark at the end; or at a moment of the last write.
-                if (rng() % 4) {
+                // Before one of the six renames that write Config.ini (the server list
+                // and its completed mark at start-up, the chosen region twice, the
+                // completed mark at the end), or before one of the five syncs of a new
+                // Config.ini's bytes. The job's end follows the last write within a
+                // millisecond: an outside kill would often come too late.
+                if (rng() % 2) {
                     const int k = 1 + static_cast<int>(rng() % 6);
                     how = "before Config.ini rename " + std::to_string(k);
                     out = RunJob({}, {}, "rename:Config:" + std::to_string(k));
                 } else {
-                    how = "after Install Completed";
-                    out = RunJob(
-                        [](const std::string& line) { return line == "status: Install Completed"; },
-                        std::chrono::microseconds(rng() % 3000));
+                    const int k = 1 + static_cast<int>(rng() % 5);
+                    how = "before Config.ini sync " + std::to_string(k);
+                    out = RunJob({}, {}, "fsync:Config:" + std::to_string(k));
                 }
                 break;
             }
