@@ -54,6 +54,16 @@ constexpr const char* kUncompressErrorText = " Uncompress Error";
 constexpr const char* kTargetErrorText = " File Uncompress Error\n";
 constexpr const char* kPackageOpenErrorText = " File Write Error\n";
 
+// Finished files wait for their rename in batches of at most this many (each holds
+// its new file open until then).
+constexpr size_t kMaxPendingFiles = 128;
+
+// The folder of a local path, with its trailing "/" ("./" for a bare name).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
 // Folder and name with letter case folded; the folder's length keeps the two apart.
 std::string PathKey(const std::string& folder, const std::string& name) {
     std::string key = std::to_string(folder.size()) + ':';
@@ -111,6 +121,12 @@ public:
 private:
     enum class PartResult { Ok, OpenFailed, OutOfRange, ChunkFailed, WriteFailed };
     enum class FileResult { Next, Stop };
+    // A finished file, checked and waiting for its rename.
+    struct PendingFile {
+        std::unique_ptr<CReplacementFile> target;
+        const CFileItem* entry;
+        const CFileItem* lastPart;
+    };
 
     bool CheckPaths() const;
     void BuildIndex();
@@ -119,6 +135,9 @@ private:
     PartResult UnpackPart(const CFileItem& part, CReplacementFile& target);
     PartResult UnpackRun(const CFileItem& part, int package, CReplacementFile& target);
     void DeletePackages(const std::set<std::string>& names) const;
+    bool CommitPending();
+    void SyncCommitted();
+    bool PendingTarget(const std::string& path) const;
     void RecordDone(const CFileItem& entry);
     void PostProgress() const;
 
@@ -136,6 +155,11 @@ private:
     std::unordered_map<std::string, const CFileItem*> m_parts;  // key + part index: first entry
     std::unordered_map<std::string, std::vector<const CFileItem*>> m_files;  // key: all entries
     std::unordered_set<std::string> m_doneKeys;  // keys that the done catalogue may hold
+
+    std::vector<PendingFile> m_pending;
+    std::string m_strPendingPackage;  // the package the pending files end in
+    // For every file system that renames went to: a folder on it, synced at the end.
+    std::unordered_map<uint64_t, std::string> m_committedOn;
 
     CChunkBuffer m_source;
     CChunkBuffer m_target;
@@ -194,23 +218,88 @@ int CExtraction::Run() {
     for (const auto& item : m_catalogue.Items()) {
         const CFileItem& entry = *item;
         if (entry.m_bDirectory) {
+            // A folder where a waiting file is to go: the file first, as the order says.
+            if (PendingTarget(os::FsPath(m_strGame + entry.GetPath())) && !CommitPending()) {
+                m_bFailed = true;
+                break;
+            }
             // One level; a folder that exists already or cannot be made is passed over.
             os::CreateDirectory(m_strGame + entry.GetPath());
             continue;
         }
         if (entry.m_wPartIndex != 0) continue;  // unpacked with the file's part 0
+        // The files of one package are put in place together, before the next begins.
+        if (!m_pending.empty() && entry.m_strPackage != m_strPendingPackage && !CommitPending()) {
+            m_bFailed = true;
+            break;
+        }
         if (ExtractFile(entry) == FileResult::Stop) {
             m_bFailed = true;
             break;
         }
     }
+    // Files finished before a failure are whole: they are installed all the same.
+    if (!CommitPending()) m_bFailed = true;
+    SyncCommitted();
     return m_bFailed ? 0 : 1;
+}
+
+// A replaced file must be whole once its new name is on disk: a rename can reach the
+// disk before the bytes do, and a power cut then leaves the file empty or short. So
+// the bytes go first: one sync of the file system for the whole batch (a package's
+// worth of files) costs about what one file's sync does, where a sync per file would
+// cost one disk flush each. Then the renames, in catalogue order.
+bool CExtraction::CommitPending() {
+    std::unordered_set<uint64_t> synced;
+    std::string error;
+    size_t failed = m_pending.size();
+    for (size_t i = 0; i < m_pending.size() && failed == m_pending.size(); ++i) {
+        CReplacementFile& target = *m_pending[i].target;
+        const uint64_t fileSystem = target.FileSystem();
+        if ((fileSystem == 0 || synced.insert(fileSystem).second) && !target.Sync(true, error))
+            failed = i;
+    }
+    for (size_t i = 0; i < m_pending.size() && failed == m_pending.size(); ++i) {
+        PendingFile& file = m_pending[i];
+        const uint64_t fileSystem = file.target->FileSystem();
+        if (!file.target->Commit(error)) {
+            failed = i;
+            break;
+        }
+        m_committedOn.emplace(fileSystem, FolderOf(os::FsPath(m_strGame + file.entry->GetPath())));
+        // As the desktop platform's status call, a failure here is not reported.
+        os::SetStatus(os::FsPath(m_strGame + file.lastPart->GetPath()),
+                      file.lastPart->m_status.ToOs());
+        RecordDone(*file.entry);
+    }
+    const bool ok = failed == m_pending.size();
+    if (!ok) gui::AfxMessageBox(m_pending[failed].entry->m_strName + kTargetErrorText + error);
+    m_pending.clear();  // what was not put in place is dropped; the installed files stay
+    m_strPendingPackage.clear();
+    return ok;
+}
+
+// The renames themselves reach the disk before the job marks the installation as
+// complete: a later batch's sync covers the earlier renames, this covers the last.
+void CExtraction::SyncCommitted() {
+    for (const auto& [fileSystem, folder] : m_committedOn) {
+        os::CScopedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.IsOpen() && ::syncfs(dir.Get()) != 0) (void)::fsync(dir.Get());
+    }
+    m_committedOn.clear();
+}
+
+bool CExtraction::PendingTarget(const std::string& path) const {
+    for (const PendingFile& file : m_pending)
+        if (os::FsPath(m_strGame + file.entry->GetPath()) == path) return true;
+    return false;
 }
 
 CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
     CreateFolderPath(os::FsPath(m_strGame + entry.m_strFolder));
     std::string targetPath = os::FsPath(m_strGame + entry.GetPath());
-    CReplacementFile target;
+    auto owned = std::make_unique<CReplacementFile>();
+    CReplacementFile& target = *owned;
     std::string error;
     if (!target.Create(targetPath, error)) {
         gui::AfxMessageBox(entry.m_strName + kTargetErrorText + error);
@@ -261,13 +350,9 @@ CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
         DeletePackages(damaged);
         return FileResult::Next;
     }
-    if (!target.Commit(error)) {
-        gui::AfxMessageBox(entry.m_strName + kTargetErrorText + error);
-        return FileResult::Stop;
-    }
-    // As the desktop platform's status call, a failure here is not reported.
-    os::SetStatus(os::FsPath(m_strGame + part->GetPath()), part->m_status.ToOs());
-    RecordDone(entry);
+    m_pending.push_back({std::move(owned), &entry, part});
+    m_strPendingPackage = part->m_strPackage;
+    if (m_pending.size() >= kMaxPendingFiles && !CommitPending()) return FileResult::Stop;
     return FileResult::Next;
 }
 

@@ -97,6 +97,25 @@ bool CReplacementFile::Write(const void* data, size_t size, std::string& error) 
     return true;
 }
 
+bool CReplacementFile::Sync(bool wholeFileSystem, std::string& error) {
+    if (m_fd < 0) {
+        error = Describe(m_strTarget, EBADF);
+        return false;
+    }
+    if (wholeFileSystem && ::syncfs(m_fd) == 0) return true;
+    // A kernel without syncfs, or one that reports its failure: this file alone.
+    if (::fdatasync(m_fd) != 0) {
+        error = Describe(m_strTarget, errno);
+        return false;
+    }
+    return true;
+}
+
+uint64_t CReplacementFile::FileSystem() const {
+    struct stat st;
+    return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
+}
+
 bool CReplacementFile::Commit(std::string& error) {
     if (m_fd < 0) {
         error = Describe(m_strTarget, EBADF);

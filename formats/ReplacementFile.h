@@ -25,6 +25,12 @@ public:
     bool Create(const std::string& target, std::string& error);
     bool Write(const void* data, size_t size, std::string& error);
     uint64_t Size() const { return m_nSize; }
+    // Makes the bytes written so far durable, so that a power cut after Commit finds the
+    // new file whole. One sync of the file system that holds the file (`wholeFileSystem`)
+    // covers every file written there: a batch of replacements on one file system needs
+    // it for one of them only. The file system's identity is FileSystem().
+    bool Sync(bool wholeFileSystem, std::string& error);
+    uint64_t FileSystem() const;
     // Puts the new file in place of the target. It takes the target's permission bits,
     // or for a new target those of a plain creation, executable when the bytes begin
     // as a program (os::ReplacementMode).

@@ -1,5 +1,6 @@
 #include "patch/PendingLauncherFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/NoCase.h"
 #include "platform/os/PermissionBits.h"
+#include "platform/os/ScopedFd.h"
 #include "platform/os/Trace.h"
 
 namespace {
@@ -26,6 +28,14 @@ bool Verified(const CLauncherList& list, bool haveList, const std::string& liste
 
 bool Rename(const std::string& from, const std::string& to) {
     return std::rename(os::FsPath(from).c_str(), os::FsPath(to).c_str()) == 0;
+}
+
+// The new file's bytes reach the disk before the rename that gives it the installed
+// name does: a power cut after the rename must not leave an empty launcher file.
+void MakeDurable(const std::string& path) {
+    os::CScopedFd fd(::open(os::FsPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen() || ::fsync(fd.Get()) != 0)
+        os::OutputDebugString("Could not sync " + path + " before installing it\n");
 }
 
 // A second name for the installed file, so that a new one that will not load can give
@@ -54,6 +64,7 @@ PendingInstallResult InstallPendingLauncherFiles(const std::string& moduleDir,
         const std::string skin = moduleDir + cfg::kSkinLibrary;
         const bool verified = Verified(list, haveList, cfg::kSkinLibrary, newSkin);
         if (verified) os::SetReplacementMode(os::FsPath(newSkin), os::FsPath(skin));
+        if (verified) MakeDurable(newSkin);
         if (verified) KeepPrevious(skin, moduleDir + cfg::kPreviousSkinLibrary);
         if (verified && Rename(newSkin, skin)) {
             result.skinReplaced = true;
@@ -73,12 +84,16 @@ PendingInstallResult InstallPendingLauncherFiles(const std::string& moduleDir,
         }
         // The launcher is started again from its new file: it must stay startable.
         ::chmod(os::FsPath(newExe).c_str(), os::ProgramReplacementMode(os::FsPath(exe)));
+        MakeDurable(newExe);
         os::DeleteFile(moved);
-        const bool movedAside = Rename(exe, moved);
+        // The running launcher gets its second name as a link, and the new file takes
+        // the installed name in one rename: "Orvix.exe" is there at every moment, however
+        // the start is cut short. (Where links are refused, no second name is kept.)
+        const bool keptAside = ::link(os::FsPath(exe).c_str(), os::FsPath(moved).c_str()) == 0;
         if (Rename(newExe, exe)) {
             result.launcherReplaced = true;
-        } else if (movedAside) {
-            Rename(moved, exe);  // put the running launcher back under its name
+        } else if (keptAside) {
+            os::DeleteFile(moved);  // the installed launcher stays, under its one name
         }
     }
     return result;

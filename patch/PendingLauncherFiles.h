@@ -4,8 +4,9 @@
 // loaded. A new file is installed only when its MD5 digest equals the one that the
 // launcher list in the fix folder gives for it (letter case aside); one that does not
 // verify, or has no listed digest, is deleted and the installed file kept. The running
-// executable is moved aside as "TempOrvix.tmp" in the working folder (the next job's
-// start deletes it) before the new one takes its name.
+// executable keeps a second name, "TempOrvix.tmp" in the working folder (the next
+// job's start deletes it), and the new one takes its name in one rename: the installed
+// names never go missing, whenever the start is cut short.
 
 #include <string>
 

@@ -507,17 +507,19 @@ TEST_F(ExtractTest, RefusedPathsStopTheExtractionBeforeTheDiskIsTouched) {
 }
 
 // A child process is killed in the middle of a file: every installed file is then
-// either its old or its new self, and nothing half-written is left beside them.
+// either its old or its new self, and nothing half-written is left beside them. The
+// files of a package are put in place together before the next package's begin.
 TEST_F(ExtractTest, KilledExtractionLeavesEachFileOldOrNew) {
     const std::string first = Data(1000, 10), second = Data(5 * 4096, 11);
-    CPackage pack;
+    CPackage pack, next;
     CPackage::Run r1 = pack.Add(first);
-    CPackage::Run r2 = pack.Add(second, 4096);
+    CPackage::Run r2 = next.Add(second, 4096);
     Package("p.fix", pack);
+    Package("q.fix", next);
     Install("first.dat", "old first");
     Install("data\\second.dat", "old second");
     Add(FileEntry("", "first.dat", "p.fix", r1, first.size()));
-    Add(FileEntry("data\\", "second.dat", "p.fix", r2, second.size()));
+    Add(FileEntry("data\\", "second.dat", "q.fix", r2, second.size()));
 
     fflush(nullptr);
     pid_t child = fork();
@@ -537,8 +539,8 @@ TEST_F(ExtractTest, KilledExtractionLeavesEachFileOldOrNew) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     EXPECT_EQ(Installed("first.dat"), first);
     EXPECT_EQ(Installed("data\\second.dat"), "old second");
-    EXPECT_EQ(Listing(m_game), std::set<std::string>({"_Temp/", "_Temp/p.fix", "data/",
-                                                      "data/second.dat", "first.dat"}));
+    EXPECT_EQ(Listing(m_game), std::set<std::string>({"_Temp/", "_Temp/p.fix", "_Temp/q.fix",
+                                                      "data/", "data/second.dat", "first.dat"}));
 
     // The next job finishes the work.
     EXPECT_EQ(Run(), 1);
