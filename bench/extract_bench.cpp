@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,28 +78,47 @@ struct Fixture {
 };
 
 std::string FileData(size_t index) {
-    // Text-like bytes that compress about three to one.
-    std::string out(kFileBytes, '\0');
+    // Text-like bytes that compress about three to one: words and numbers.
+    static const char* const kWords[] = {
+        "the",    "quick",  "brown",   "fox",    "jumps",  "over",     "lazy",  "dogs",
+        "sword",  "shield", "dragon",  "quest",  "level",  "texture",  "model", "sound",
+        "mesh",   "light",  "shadow",  "player", "enemy",  "castle",   "forest", "river",
+        "mountain", "gold", "silver",  "potion", "spell",  "armor"};
+    std::string out;
+    out.reserve(kFileBytes + 16);
     uint32_t x = static_cast<uint32_t>(index) * 2654435761u + 7;
-    static const char kWords[] = "the quick brown fox jumps over lazy dogs 0123456789\n";
-    for (size_t i = 0; i < out.size(); ++i) {
+    auto next = [&] {
         x = x * 1103515245u + 12345u;
-        out[i] = kWords[(x >> 16) % (sizeof kWords - 1)];
+        return x >> 16;
+    };
+    while (out.size() < kFileBytes) {
+        uint32_t r = next();
+        if (r % 3 == 0) {
+            out += std::to_string(next() % 10000);
+            out += r % 2 ? '\n' : ' ';
+        } else {
+            out += kWords[r % std::size(kWords)];
+            out += ' ';
+        }
     }
+    out.resize(kFileBytes);
     return out;
 }
 
 Fixture& Setup() {
     static Fixture* f = [] {
         auto* fx = new Fixture;
-        fx->root = "/tmp/orvix-extract-bench/";
+        // A folder of this process's own: benchmarks of other builds may run beside it.
+        char folder[] = "/tmp/orvix-extract-bench-XXXXXX";
+        if (!mkdtemp(folder)) std::abort();
+        fx->root = std::string(folder) + "/";
         fx->game = fx->root + "game/";
         fx->temp = fx->game + "_Temp/";
         fx->package = fx->temp + "bench.fix";
-        std::filesystem::remove_all(fx->root);
         std::filesystem::create_directories(fx->temp);
         std::filesystem::create_directories(fx->root + "bare/");
-        std::atexit([] { std::filesystem::remove_all("/tmp/orvix-extract-bench/"); });
+        static const std::string root = fx->root;
+        std::atexit([] { std::filesystem::remove_all(root); });
         FILE* out = std::fopen(fx->package.c_str(), "wb");
         uint64_t offset = 0;
         std::vector<unsigned char> stream(compressBound(kChunk));

@@ -12,7 +12,7 @@ trap 'rm -rf "$out"' EXIT
 filter='BM_Extract/|BM_BareReadDecompressWrite|BM_BareUncompressInMemory'
 for i in $(seq "$reps"); do
   for prog in extract_bench_zlib extract_bench; do
-    "$build/bench/$prog" --benchmark_filter="$filter" \
+    "$build/bench/$prog" --benchmark_filter="$filter" --benchmark_min_time=2 \
       --benchmark_out="$out/$prog.$i.json" --benchmark_out_format=json
   done
 done

@@ -32,13 +32,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRoot = "/tmp/orvix-pack-bench/";
+// A folder of this process's own, removed at exit: benchmarks of other builds may run
+// beside it.
+const std::string& Root() {
+    // Never destroyed: the exit handler still needs it.
+    static const std::string* root = [] {
+        char folder[] = "/tmp/orvix-pack-bench-XXXXXX";
+        if (!mkdtemp(folder)) std::abort();
+        std::atexit([] { fs::remove_all(Root()); });
+        return new std::string(std::string(folder) + "/");
+    }();
+    return *root;
+}
 
 struct CFixture {
-    std::string game = kRoot + "game/";
-    std::string joined = kRoot + "joined.bin";  // the same bytes as one file, for pigz
+    std::string game = Root() + "game/";
+    std::string joined = Root() + "joined.bin";  // the same bytes as one file, for pigz
     std::vector<std::string> files;             // every file, in the release's order
-    std::string release = kRoot + "release/";
+    std::string release = Root() + "release/";
     uint64_t bytes = 0;
 };
 
@@ -125,8 +136,6 @@ CFixture& Setup() {
     static CFixture* fixture = [] {
         auto* fx = new CFixture;
         CClassRegistry::AfxClassInit();
-        fs::remove_all(kRoot);
-        std::atexit([] { fs::remove_all(kRoot); });
         const char* mb = std::getenv("ORVIX_PACK_BENCH_MB");
         uint64_t total = uint64_t{mb ? std::strtoul(mb, nullptr, 10) : 256} << 20;
         // Many small files, some large ones, in a few folders.
@@ -150,7 +159,7 @@ CFixture& Setup() {
 // state.range(0): the level.
 void BM_PackBuild(benchmark::State& state) {
     CFixture& fx = Setup();
-    std::string out = kRoot + "build-out/";
+    std::string out = Root() + "build-out/";
     uint64_t packed = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -170,7 +179,7 @@ BENCHMARK(BM_PackBuild)
 
 void RunPigz(benchmark::State& state, const std::vector<std::string>& args) {
     CFixture& fx = Setup();
-    const std::string out = kRoot + "pigz.gz";
+    const std::string out = Root() + "pigz.gz";
     for (auto _ : state) {
         if (Spawn(args, out) != 0) state.SkipWithError("pigz failed (is it installed?)");
     }
@@ -193,7 +202,7 @@ BENCHMARK(BM_Pigz6SameChunks)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 
 void BM_PackUnpack(benchmark::State& state) {
     CFixture& fx = Setup();
-    std::string game = kRoot + "unpacked/";
+    std::string game = Root() + "unpacked/";
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(game);
@@ -215,7 +224,7 @@ void BM_ExtractSameRelease(benchmark::State& state) {
     os::TraceSink previous = os::SetTraceSink([](const std::string&) {});
     SetExtractPause(0);
     gui::CNullProgressWindow window;
-    std::string game = kRoot + "extracted/";
+    std::string game = Root() + "extracted/";
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(game);
@@ -245,23 +254,32 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const std::string build =
-            "BM_PackBuild/" + std::to_string(pack::CChunkPipeline::kDefaultLevel) + "/min_time:2.000/real_time";
+        const std::string build = "BM_PackBuild/" +
+                                  std::to_string(pack::CChunkPipeline::kDefaultLevel) +
+                                  "/min_time:2.000/real_time";
         const std::string pigz = "BM_Pigz6/min_time:2.000/real_time";
         const std::string chunks = "BM_Pigz6SameChunks/min_time:2.000/real_time";
-        const std::string rate = " bytes_per_second";
-        Ratio("build / pigz -6", "throughput", build + rate, pigz + rate);
-        Ratio("build / pigz -6 -i -b 100", "throughput", build + rate, chunks + rate);
-        Ratio("packages / pigz -6", "size", build + " packed_mb", pigz + " out_mb");
-        Ratio("packages / pigz -6 -i -b 100", "size", build + " packed_mb", chunks + " out_mb");
-        Ratio("unpack / Extract", "throughput", "BM_PackUnpack/min_time:2.000/real_time" + rate,
-              "BM_ExtractSameRelease/min_time:2.000/real_time" + rate);
+        const char* rate = "bytes_per_second";
+        Ratio("build / pigz -6", "throughput", build, pigz, rate, rate);
+        Ratio("build / pigz -6 -i -b 100", "throughput", build, chunks, rate, rate);
+        Ratio("packages / pigz -6", "size", build, pigz, "packed_mb", "out_mb");
+        Ratio("packages / pigz -6 -i -b 100", "size", build, chunks, "packed_mb", "out_mb");
+        Ratio("unpack / Extract", "throughput", "BM_PackUnpack/min_time:2.000/real_time",
+              "BM_ExtractSameRelease/min_time:2.000/real_time", rate, rate);
     }
 
 private:
-    void Ratio(const char* what, const char* of, const std::string& a, const std::string& b) {
-        if (!m_values.count(a) || !m_values.count(b) || m_values[b] == 0) return;
-        std::printf("%-28s %s ratio %.3f\n", what, of, m_values[a] / m_values[b]);
+    // With repetitions, the median.
+    double Value(const std::string& name, const char* counter) {
+        auto it = m_values.find(name + "_median " + counter);
+        if (it == m_values.end()) it = m_values.find(name + " " + counter);
+        return it == m_values.end() ? 0 : it->second;
+    }
+    void Ratio(const char* what, const char* of, const std::string& a, const std::string& b,
+               const char* aCounter, const char* bCounter) {
+        const double x = Value(a, aCounter), y = Value(b, bCounter);
+        if (x == 0 || y == 0) return;
+        std::printf("%-28s %s ratio %.3f\n", what, of, x / y);
     }
     std::map<std::string, double> m_values;
 };

@@ -28,9 +28,10 @@ class CChunkPipeline {
 public:
     static constexpr uint32_t kChunkSize = 102400;
     static constexpr size_t kChunkHeader = 8;
-    // Measured against pigz -6 on game-like data (bench/pack_bench.cpp): faster, and
-    // packages no larger.
-    static constexpr int kDefaultLevel = 6;
+    // Picked with bench/pack_bench.cpp against pigz -6 on the same chunks of game-like
+    // data: level 7 is faster and within 0.2 % of its size, where 6 is 0.7 % larger and
+    // 8 is smaller but no faster.
+    static constexpr int kDefaultLevel = 7;
 
     struct CChunk {
         uint32_t m_nFile;        // index into the sources
@@ -43,8 +44,8 @@ public:
     // false stops the run (the sink keeps its own error).
     using Sink = std::function<bool(const CChunk&)>;
 
-    // 0 workers: one per hardware thread. Files are cut into `chunkSize` bytes and
-    // compressed at `level` (0, stored, to 12, smallest).
+    // 0 workers: one per core this process may run on. Files are cut into `chunkSize`
+    // bytes and compressed at `level` (0, stored, to 12, smallest).
     explicit CChunkPipeline(unsigned workers = 0, uint32_t chunkSize = kChunkSize,
                             int level = kDefaultLevel);
 

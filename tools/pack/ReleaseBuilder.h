@@ -31,7 +31,7 @@ struct CBuildOptions {
     uint32_t m_nPackageSize = kDefaultPackageSize;
     std::string m_strPackageFolder = "pack";
     uint32_t m_nTime = 0;     // the catalogue's and the packages' time
-    unsigned m_nWorkers = 0;  // 0: one per hardware thread
+    unsigned m_nWorkers = 0;  // 0: one per core the process may run on
     int m_nLevel = CChunkPipeline::kDefaultLevel;  // libdeflate's, 0 to 12
     // Set (by a signal, say) to stop the build; null: it runs to its end.
     const std::atomic<bool>* m_pCancel = nullptr;

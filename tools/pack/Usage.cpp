@@ -8,7 +8,7 @@
 namespace pack {
 namespace {
 
-static_assert(CChunkPipeline::kDefaultLevel == 6, "the build help names the default level");
+static_assert(CChunkPipeline::kDefaultLevel == 7, "the build help names the default level");
 
 #define ORVIX_PACK_JSON_ESCAPE                                                         \
     "Strings in the JSON output are the file's bytes. A byte that is not part of a\n"  \
@@ -70,7 +70,7 @@ constexpr const char* kBuildHelp =
     "                          server's root (default \"pack\")\n"
     "  --time UNIX_SECONDS     time of the catalogue and the packages (default: now)\n"
     "  --level N               compression level, from 0 (stored, fastest) to 12\n"
-    "                          (smallest, slowest) (default 6)\n"
+    "                          (smallest, slowest) (default 7)\n"
     "  -h, --help              show this help\n";
 
 constexpr const char* kLauncherListHelp =
