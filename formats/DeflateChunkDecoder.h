@@ -3,7 +3,8 @@
 // It takes and refuses what zlib's `uncompress` does (CZlibChunkDecoder) for every
 // stream an encoder writes and for every damage the extraction meets: a preset
 // dictionary, a wrong check value, a stream cut short, a stated length other than the
-// decoded one; bytes after the stream's end play no part, as with uncompress.
+// decoded one; bytes after the stream's end play no part, as with uncompress, and as
+// with uncompress a stated length of 0 takes a stream of one byte.
 //
 // Known difference: libdeflate 1.14 accepts a few Huffman codes that zlib refuses
 // (more than 286 length or 30 distance codes, a code-length repeat past the last

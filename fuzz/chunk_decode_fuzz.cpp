@@ -31,7 +31,8 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr size_t kMaxLength = 1u << 20;
 
 // Why zlib refuses a stream, or that it takes it: inflate into exactly `length` bytes,
-// as uncompress does.
+// as uncompress does (into one byte of its own when `length` is 0, the stream then
+// passing with a byte or none).
 constexpr const char* kReasons[] = {
     // The codes libdeflate 1.14 takes: more than 286 length or 30 distance codes, a
     // code-length repeat past the last code, length codes 286-287 and distance codes
@@ -56,11 +57,11 @@ size_t ZlibReason(const uint8_t* stream, size_t size, size_t length) {
     z.next_in = const_cast<Bytef*>(stream);
     z.avail_in = static_cast<uInt>(size);
     z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(length);
+    z.avail_out = static_cast<uInt>(length ? length : 1);
     const int rc = inflate(&z, Z_FINISH);
     size_t reason = kOtherDataError;
     if (rc == Z_STREAM_END) {
-        reason = z.total_out == length ? kTaken : kShorter;
+        reason = z.total_out == length || length == 0 ? kTaken : kShorter;
     } else if (rc == Z_NEED_DICT) {
         reason = kNeedsDictionary;
     } else if (rc == Z_BUF_ERROR) {

@@ -112,6 +112,9 @@ std::vector<Row> Rows() {
         rows.push_back({"written at a level", Stream(text, level), text.size(), true, true, text});
     }
     rows.push_back({"empty data", Stream("", 6), 0, true, true, ""});
+    // uncompress, given no room, decodes into a byte of its own.
+    rows.push_back({"stated length 0, one byte", Stream("x", 6), 0, true, true, ""});
+    rows.push_back({"stated length 0, two bytes", Stream("xy", 6), 0, false, false, ""});
     rows.push_back({"stated length one short", good, text.size() - 1, false, false, ""});
     rows.push_back({"stated length one long", good, text.size() + 1, false, false, ""});
     std::string badCheck = good;
