@@ -1,9 +1,8 @@
 #include "tools/pack/ChunkPipeline.h"
 
 #include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
 #include <libdeflate.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,7 @@
 
 #include "formats/MD5.h"
 #include "platform/os/ScopedFd.h"
+#include "platform/os/UsableCores.h"
 #include "tools/pack/ChunkCompressor.h"
 
 namespace pack {
@@ -44,14 +44,6 @@ struct CFileChunks {
     size_t m_nFirst = 0;
     size_t m_nEnd = 0;
 };
-
-// The cores this process may run on (fewer than the machine's under taskset or a
-// cgroup's cpuset): more workers than that would only take turns.
-unsigned UsableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // Opens without touching the file's access time where the owner allows it.
 int OpenSource(const std::string& path) {
@@ -317,7 +309,8 @@ CChunkPipeline::CChunkPipeline(unsigned workers, uint32_t chunkSize, int level)
     : m_nWorkers(workers),
       m_nChunkSize(std::clamp<uint32_t>(chunkSize, 1, kChunkSize)),
       m_nLevel(std::clamp(level, CChunkCompressor::kMinLevel, CChunkCompressor::kMaxLevel)) {
-    if (m_nWorkers == 0) m_nWorkers = UsableCores();
+    // More workers than the process has cores would only take turns.
+    if (m_nWorkers == 0) m_nWorkers = os::UsableCores();
 }
 
 size_t CChunkPipeline::MaxStoredChunk(uint32_t chunkSize) {
