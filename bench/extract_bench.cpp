@@ -9,10 +9,10 @@
 // file (2 MiB) nor the package.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <libdeflate.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -80,10 +80,10 @@ struct Fixture {
 std::string FileData(size_t index) {
     // Text-like bytes that compress about three to one: words and numbers.
     static const char* const kWords[] = {
-        "the",    "quick",  "brown",   "fox",    "jumps",  "over",     "lazy",  "dogs",
-        "sword",  "shield", "dragon",  "quest",  "level",  "texture",  "model", "sound",
-        "mesh",   "light",  "shadow",  "player", "enemy",  "castle",   "forest", "river",
-        "mountain", "gold", "silver",  "potion", "spell",  "armor"};
+        "the",      "quick",  "brown",  "fox",    "jumps", "over",    "lazy",   "dogs",
+        "sword",    "shield", "dragon", "quest",  "level", "texture", "model",  "sound",
+        "mesh",     "light",  "shadow", "player", "enemy", "castle",  "forest", "river",
+        "mountain", "gold",   "silver", "potion", "spell", "armor"};
     std::string out;
     out.reserve(kFileBytes + 16);
     uint32_t x = static_cast<uint32_t>(index) * 2654435761u + 7;
@@ -268,9 +268,9 @@ void BM_BareUncompressInMemory(benchmark::State& state, Decoder kind) {
     for (auto _ : state) {
         for (const auto& file : fx.chunks) {
             for (const ChunkPlace& c : file) {
-                if (!decoder.Decode(reinterpret_cast<const unsigned char*>(bytes.data()) +
-                                        c.offset + 8,
-                                    c.stored, target.data(), c.original))
+                if (!decoder.Decode(
+                        reinterpret_cast<const unsigned char*>(bytes.data()) + c.offset + 8,
+                        c.stored, target.data(), c.original))
                     state.SkipWithError("decoding failed");
                 benchmark::DoNotOptimize(target.data());
             }

@@ -48,7 +48,7 @@ const std::string& Root() {
 struct CFixture {
     std::string game = Root() + "game/";
     std::string joined = Root() + "joined.bin";  // the same bytes as one file, for pigz
-    std::vector<std::string> files;             // every file, in the release's order
+    std::vector<std::string> files;              // every file, in the release's order
     std::string release = Root() + "release/";
     uint64_t bytes = 0;
 };

@@ -6,11 +6,9 @@ void CDeflateChunkDecoder::CFree::operator()(libdeflate_decompressor* decompress
     libdeflate_free_decompressor(decompressor);
 }
 
-CDeflateChunkDecoder::CDeflateChunkDecoder()
-    : m_decompressor(libdeflate_alloc_decompressor()) {}
+CDeflateChunkDecoder::CDeflateChunkDecoder() : m_decompressor(libdeflate_alloc_decompressor()) {}
 
-bool CDeflateChunkDecoder::Decode(const uint8_t* stream, size_t size, uint8_t* out,
-                                  size_t length) {
+bool CDeflateChunkDecoder::Decode(const uint8_t* stream, size_t size, uint8_t* out, size_t length) {
     if (!m_decompressor) return false;
     if (length == 0) {
         // Given no room, uncompress decodes into a byte of its own, and a stream that
@@ -26,6 +24,6 @@ bool CDeflateChunkDecoder::Decode(const uint8_t* stream, size_t size, uint8_t* o
     // exactly (shorter: LIBDEFLATE_SHORT_OUTPUT, longer: INSUFFICIENT_SPACE), the rule
     // that uncompress plus the length test give. What follows the check value plays no
     // part.
-    return libdeflate_zlib_decompress(m_decompressor.get(), stream, size, out, length,
-                                      nullptr) == LIBDEFLATE_SUCCESS;
+    return libdeflate_zlib_decompress(m_decompressor.get(), stream, size, out, length, nullptr) ==
+           LIBDEFLATE_SUCCESS;
 }

@@ -340,8 +340,7 @@ CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int packag
                 return PartResult::ChunkFailed;
             // A stream that asks for a preset dictionary is as damaged as one that does
             // not decode.
-            if (!m_decoder.Decode(source, stored, output, original))
-                return PartResult::ChunkFailed;
+            if (!m_decoder.Decode(source, stored, output, original)) return PartResult::ChunkFailed;
             if (!target.Write(output, original, m_strWriteError)) return PartResult::WriteFailed;
         }
 

@@ -43,8 +43,8 @@ constexpr const char* kReasons[] = {
     // Everything else.
     "incorrect header check", "unknown compression method", "invalid window size",
     "invalid block type", "invalid stored block lengths", "invalid code lengths set",
-    "invalid code -- missing end-of-block", "invalid literal/lengths set",
-    "invalid distances set", "invalid distance too far back", "incorrect data check"};
+    "invalid code -- missing end-of-block", "invalid literal/lengths set", "invalid distances set",
+    "invalid distance too far back", "incorrect data check"};
 constexpr size_t kLaxReasons = 4;
 constexpr size_t kOtherDataError = std::size(kReasons), kNeedsDictionary = kOtherDataError + 1,
                  kNoRoomOrInput = kOtherDataError + 2, kShorter = kOtherDataError + 3,
@@ -99,8 +99,7 @@ void Compare(CDeflateChunkDecoder& libdeflate, const uint8_t* stream, size_t siz
     if (zlibTakes != (reason == kTaken)) std::abort();  // the reason is uncompress's
     if (zlibTakes && !libdeflateTakes) std::abort();
     if (libdeflateTakes && !zlibTakes && reason >= kLaxReasons) std::abort();
-    if (zlibTakes && libdeflateTakes && std::memcmp(a.data(), b.data(), length) != 0)
-        std::abort();
+    if (zlibTakes && libdeflateTakes && std::memcmp(a.data(), b.data(), length) != 0) std::abort();
 }
 
 // The stream with the check value after its deflate data set to that of the data's

@@ -41,7 +41,7 @@ public:
     CBits& Dynamic(uint32_t literalCodes, uint32_t distanceCodes,
                    const std::vector<uint8_t>& lengths) {
         Put(1, 1).Put(2, 2).Put(literalCodes - 257, 5).Put(distanceCodes - 1, 5).Put(15, 4);
-        static const int kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+        static const int kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
         for (int symbol : kOrder) Put(symbol < 16 ? 4 : 0, 3);
         for (uint8_t length : lengths) Code(length, 4);
@@ -61,8 +61,8 @@ private:
 
 // Deflate data in a zlib wrapper whose check value is that of `decoded`.
 std::string Zlib(const std::string& deflate, const std::string& decoded) {
-    uint32_t adler = static_cast<uint32_t>(
-        adler32(1, reinterpret_cast<const Bytef*>(decoded.data()), static_cast<uInt>(decoded.size())));
+    uint32_t adler = static_cast<uint32_t>(adler32(
+        1, reinterpret_cast<const Bytef*>(decoded.data()), static_cast<uInt>(decoded.size())));
     std::string out = "\x78\x9c" + deflate;
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(adler >> shift));
     return out;
@@ -98,10 +98,10 @@ std::string Text(size_t size) {
 struct Row {
     const char* name;
     std::string stream;
-    size_t length;        // the chunk's stated length
-    bool zlibTakes;       // uncompress's verdict
+    size_t length;         // the chunk's stated length
+    bool zlibTakes;        // uncompress's verdict
     bool libdeflateTakes;  // differs only on the known lax codes
-    std::string decoded;  // when taken
+    std::string decoded;   // when taken
 };
 
 std::vector<Row> Rows() {
@@ -120,68 +120,85 @@ std::vector<Row> Rows() {
     std::string badCheck = good;
     badCheck.back() = static_cast<char>(badCheck.back() ^ 1);
     rows.push_back({"check value wrong", badCheck, text.size(), false, false, ""});
-    rows.push_back({"check value cut off", good.substr(0, good.size() - 2), text.size(), false,
-                    false, ""});
-    rows.push_back({"stream cut in half", good.substr(0, good.size() / 2), text.size(), false,
-                    false, ""});
+    rows.push_back(
+        {"check value cut off", good.substr(0, good.size() - 2), text.size(), false, false, ""});
+    rows.push_back(
+        {"stream cut in half", good.substr(0, good.size() / 2), text.size(), false, false, ""});
     rows.push_back({"preset dictionary", DictionaryStream(text), text.size(), false, false, ""});
     rows.push_back({"bytes after the stream", good + "after", text.size(), true, true, text});
-    rows.push_back({"header check bits wrong", "\x78\x9d" + good.substr(2), text.size(), false,
-                    false, ""});
-    rows.push_back({"window over 32 KiB", "\x88\x98" + good.substr(2), text.size(), false, false,
-                    ""});
-    rows.push_back({"method other than deflate", "\x79\x94" + good.substr(2), text.size(), false,
-                    false, ""});
-    rows.push_back({"reserved block type",
-                    Zlib(CBits().Put(1, 1).Put(3, 2).Put(0, 16).Bytes(), ""), 0, false, false,
-                    ""});
-    rows.push_back({"stored lengths disagree",
-                    Zlib(CBits().Put(1, 1).Put(0, 2).Bytes() + std::string("\x01\x00\xff\xfe", 4) + "x",
-                         "x"),
-                    1, false, false, ""});
-    rows.push_back({"distance before the start",
-                    Zlib(CBits().Put(1, 1).Put(1, 2).Fixed(257).Code(0, 5).Fixed(256).Bytes(),
-                         "aaa"),
-                    3, false, false, ""});
-    rows.push_back({"fixed code, length 258",
-                    Zlib(CBits().Put(1, 1).Put(1, 2).Fixed('a').Fixed(285).Code(0, 5).Fixed(256)
-                             .Bytes(),
-                         std::string(259, 'a')),
-                    259, true, true, std::string(259, 'a')});
+    rows.push_back(
+        {"header check bits wrong", "\x78\x9d" + good.substr(2), text.size(), false, false, ""});
+    rows.push_back(
+        {"window over 32 KiB", "\x88\x98" + good.substr(2), text.size(), false, false, ""});
+    rows.push_back(
+        {"method other than deflate", "\x79\x94" + good.substr(2), text.size(), false, false, ""});
+    rows.push_back({"reserved block type", Zlib(CBits().Put(1, 1).Put(3, 2).Put(0, 16).Bytes(), ""),
+                    0, false, false, ""});
+    rows.push_back(
+        {"stored lengths disagree",
+         Zlib(CBits().Put(1, 1).Put(0, 2).Bytes() + std::string("\x01\x00\xff\xfe", 4) + "x", "x"),
+         1, false, false, ""});
+    rows.push_back(
+        {"distance before the start",
+         Zlib(CBits().Put(1, 1).Put(1, 2).Fixed(257).Code(0, 5).Fixed(256).Bytes(), "aaa"), 3,
+         false, false, ""});
+    rows.push_back(
+        {"fixed code, length 258",
+         Zlib(CBits().Put(1, 1).Put(1, 2).Fixed('a').Fixed(285).Code(0, 5).Fixed(256).Bytes(),
+              std::string(259, 'a')),
+         259, true, true, std::string(259, 'a')});
 
     // libdeflate 1.14 takes these; zlib refuses them.
     const std::string a259(259, 'a');
-    rows.push_back({"fixed code, length code 286",
-                    Zlib(CBits().Put(1, 1).Put(1, 2).Fixed('a').Fixed(286).Code(0, 5).Fixed(256)
-                             .Bytes(),
-                         a259),
-                    259, false, true, a259});
+    rows.push_back(
+        {"fixed code, length code 286",
+         Zlib(CBits().Put(1, 1).Put(1, 2).Fixed('a').Fixed(286).Code(0, 5).Fixed(256).Bytes(),
+              a259),
+         259, false, true, a259});
     const std::string before = Text(30000);
     const std::string far = before + before.substr(before.size() - 24577, 3);
-    rows.push_back({"fixed code, distance code 30",
-                    Zlib(CBits().Put(0, 3).Bytes() + std::string("\x30\x75\xcf\x8a", 4) + before +
-                             CBits().Put(1, 1).Put(1, 2).Fixed(257).Code(30, 5).Put(0, 13)
-                                 .Fixed(256).Bytes(),
-                         far),
-                    far.size(), false, true, far});
+    rows.push_back(
+        {"fixed code, distance code 30",
+         Zlib(CBits().Put(0, 3).Bytes() + std::string("\x30\x75\xcf\x8a", 4) + before +
+                  CBits().Put(1, 1).Put(1, 2).Fixed(257).Code(30, 5).Put(0, 13).Fixed(256).Bytes(),
+              far),
+         far.size(), false, true, far});
     rows.push_back({"288 literal/length codes",
-                    Zlib(CBits().Dynamic(288, 1, Join(LiteralA(288), {1})).Code(kCodeA, 1)
-                             .Code(kEnd, 2).Bytes(),
+                    Zlib(CBits()
+                             .Dynamic(288, 1, Join(LiteralA(288), {1}))
+                             .Code(kCodeA, 1)
+                             .Code(kEnd, 2)
+                             .Bytes(),
                          "a"),
                     1, false, true, "a"});
     rows.push_back({"one-codeword distance code, its unused half",
-                    Zlib(CBits().Dynamic(258, 1, Join(LiteralA(), {1})).Code(kCodeA, 1)
-                             .Code(kLength3, 2).Put(1, 1).Code(kEnd, 2).Bytes(),
+                    Zlib(CBits()
+                             .Dynamic(258, 1, Join(LiteralA(), {1}))
+                             .Code(kCodeA, 1)
+                             .Code(kLength3, 2)
+                             .Put(1, 1)
+                             .Code(kEnd, 2)
+                             .Bytes(),
                          "aaaa"),
                     4, false, true, "aaaa"});
     rows.push_back({"one-codeword distance code, its codeword",
-                    Zlib(CBits().Dynamic(258, 1, Join(LiteralA(), {1})).Code(kCodeA, 1)
-                             .Code(kLength3, 2).Put(0, 1).Code(kEnd, 2).Bytes(),
+                    Zlib(CBits()
+                             .Dynamic(258, 1, Join(LiteralA(), {1}))
+                             .Code(kCodeA, 1)
+                             .Code(kLength3, 2)
+                             .Put(0, 1)
+                             .Code(kEnd, 2)
+                             .Bytes(),
                          "aaaa"),
                     4, true, true, "aaaa"});
     rows.push_back({"match with an empty distance code",
-                    Zlib(CBits().Dynamic(258, 1, Join(LiteralA(), {0})).Code(kCodeA, 1)
-                             .Code(kLength3, 2).Put(0, 1).Code(kEnd, 2).Bytes(),
+                    Zlib(CBits()
+                             .Dynamic(258, 1, Join(LiteralA(), {0}))
+                             .Code(kCodeA, 1)
+                             .Code(kLength3, 2)
+                             .Put(0, 1)
+                             .Code(kEnd, 2)
+                             .Bytes(),
                          "aaaa"),
                     4, false, true, "aaaa"});
     return rows;

@@ -25,8 +25,8 @@ namespace {
 using gui::RecordedEvent;
 using testing_support::Chunk;
 using testing_support::CPackage;
-using testing_support::DictionaryStream;
 using testing_support::CTempDir;
+using testing_support::DictionaryStream;
 using testing_support::FileEntry;
 using testing_support::FolderEntry;
 using testing_support::Le32;

@@ -66,8 +66,8 @@ TEST(ChunkPipeline, EveryLevelGivesZlibStreamsThatDoNotDependOnTheWorkers) {
                 chunks.append(reinterpret_cast<const char*>(chunk.m_pData), chunk.m_nSize);
                 std::string out(chunk.m_nRawSize, '\0');
                 uLongf size = chunk.m_nRawSize;
-                EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                                     chunk.m_pData + 8, chunk.m_nSize - 8),
+                EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size, chunk.m_pData + 8,
+                                     chunk.m_nSize - 8),
                           Z_OK);
                 EXPECT_EQ(size, chunk.m_nRawSize);
                 rebuilt[chunk.m_nFile] += out;

@@ -54,8 +54,8 @@ int OpenSource(const std::string& path) {
 
 class CRun {
 public:
-    CRun(const std::vector<CChunkSource>& sources, unsigned workers, uint32_t chunkSize,
-         int level, std::vector<std::string>& digests)
+    CRun(const std::vector<CChunkSource>& sources, unsigned workers, uint32_t chunkSize, int level,
+         std::vector<std::string>& digests)
         : m_sources(sources),
           m_nWorkers(workers),
           m_nChunkSize(chunkSize),
