@@ -1,11 +1,15 @@
 // Extraction throughput: Extract over a package of 64 files of 2 MiB in 100 KiB chunks,
-// beside a bare loop that reads, decompresses and writes the same chunks with the same
-// decoder (no temporary file, no rename, no checks), and beside the one-shot
-// decompression of the same chunks in memory alone. peak_growth_kb is how far one
+// beside a bare loop that reads, decompresses and writes the same chunks (no temporary
+// file, no rename, no checks), and beside the one-shot decompression of the same chunks
+// in memory alone; the bare loops run with libdeflate and with zlib. Extract uses the
+// decoder of its build (its label says which): this program is built twice, as
+// extract_bench with the build's decoder and as extract_bench_zlib with zlib's, and
+// bench/extract_bench.sh runs both and prints the ratios. peak_growth_kb is how far one
 // extraction raises the peak resident memory: it follows the largest chunk, not the
 // file (2 MiB) nor the package.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +35,36 @@ constexpr size_t kFiles = 64;
 constexpr size_t kFileBytes = 2u << 20;
 constexpr size_t kChunk = 102400;
 
+#ifdef ORVIX_DECODER_ZLIB
+constexpr const char* kBuildDecoder = "zlib";
+#else
+constexpr const char* kBuildDecoder = "libdeflate";
+#endif
+
+// The bare loops' decoders: one-shot, the chunk's stated length as the output size.
+enum class Decoder { Zlib, Libdeflate };
+
+class CBareDecoder {
+public:
+    explicit CBareDecoder(Decoder kind)
+        : m_kind(kind), m_libdeflate(libdeflate_alloc_decompressor()) {}
+    ~CBareDecoder() { libdeflate_free_decompressor(m_libdeflate); }
+    CBareDecoder(const CBareDecoder&) = delete;
+    CBareDecoder& operator=(const CBareDecoder&) = delete;
+
+    bool Decode(const unsigned char* stream, size_t size, unsigned char* out, size_t length) {
+        if (m_kind == Decoder::Libdeflate)
+            return libdeflate_zlib_decompress(m_libdeflate, stream, size, out, length, nullptr) ==
+                   LIBDEFLATE_SUCCESS;
+        uLongf decoded = length;
+        return uncompress(out, &decoded, stream, size) == Z_OK && decoded == length;
+    }
+
+private:
+    Decoder m_kind;
+    libdeflate_decompressor* m_libdeflate;
+};
+
 struct ChunkPlace {
     uint64_t offset;  // of the chunk header
     uint32_t stored, original;
@@ -43,28 +78,47 @@ struct Fixture {
 };
 
 std::string FileData(size_t index) {
-    // Text-like bytes that compress about three to one.
-    std::string out(kFileBytes, '\0');
+    // Text-like bytes that compress about three to one: words and numbers.
+    static const char* const kWords[] = {
+        "the",      "quick",  "brown",  "fox",    "jumps", "over",    "lazy",   "dogs",
+        "sword",    "shield", "dragon", "quest",  "level", "texture", "model",  "sound",
+        "mesh",     "light",  "shadow", "player", "enemy", "castle",  "forest", "river",
+        "mountain", "gold",   "silver", "potion", "spell", "armor"};
+    std::string out;
+    out.reserve(kFileBytes + 16);
     uint32_t x = static_cast<uint32_t>(index) * 2654435761u + 7;
-    static const char kWords[] = "the quick brown fox jumps over lazy dogs 0123456789\n";
-    for (size_t i = 0; i < out.size(); ++i) {
+    auto next = [&] {
         x = x * 1103515245u + 12345u;
-        out[i] = kWords[(x >> 16) % (sizeof kWords - 1)];
+        return x >> 16;
+    };
+    while (out.size() < kFileBytes) {
+        uint32_t r = next();
+        if (r % 3 == 0) {
+            out += std::to_string(next() % 10000);
+            out += r % 2 ? '\n' : ' ';
+        } else {
+            out += kWords[r % std::size(kWords)];
+            out += ' ';
+        }
     }
+    out.resize(kFileBytes);
     return out;
 }
 
 Fixture& Setup() {
     static Fixture* f = [] {
         auto* fx = new Fixture;
-        fx->root = "/tmp/orvix-extract-bench/";
+        // A folder of this process's own: benchmarks of other builds may run beside it.
+        char folder[] = "/tmp/orvix-extract-bench-XXXXXX";
+        if (!mkdtemp(folder)) std::abort();
+        fx->root = std::string(folder) + "/";
         fx->game = fx->root + "game/";
         fx->temp = fx->game + "_Temp/";
         fx->package = fx->temp + "bench.fix";
-        std::filesystem::remove_all(fx->root);
         std::filesystem::create_directories(fx->temp);
         std::filesystem::create_directories(fx->root + "bare/");
-        std::atexit([] { std::filesystem::remove_all("/tmp/orvix-extract-bench/"); });
+        static const std::string root = fx->root;
+        std::atexit([] { std::filesystem::remove_all(root); });
         FILE* out = std::fopen(fx->package.c_str(), "wb");
         uint64_t offset = 0;
         std::vector<unsigned char> stream(compressBound(kChunk));
@@ -148,6 +202,7 @@ void RunExtract(benchmark::State& state, uint32_t pause) {
             state.SkipWithError("extraction failed");
     }
     if (pause == 0) state.counters["peak_growth_kb"] = static_cast<double>(PeakGrowthKb(fx));
+    state.SetLabel(kBuildDecoder);
     state.counters["largest_chunk_kb"] = static_cast<double>(fx.largestChunk) / 1024;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileBytes));
     SetExtractPause(1);
@@ -165,8 +220,9 @@ void BM_ExtractWithPause(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractWithPause)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-void BM_BareReadDecompressWrite(benchmark::State& state) {
+void BM_BareReadDecompressWrite(benchmark::State& state, Decoder kind) {
     Fixture& fx = Setup();
+    CBareDecoder decoder(kind);
     std::vector<unsigned char> source, target;
     for (auto _ : state) {
         int package = open(fx.package.c_str(), O_RDONLY);
@@ -181,9 +237,9 @@ void BM_BareReadDecompressWrite(benchmark::State& state) {
                     pread(package, source.data(), c.stored, static_cast<off_t>(c.offset + 8)) !=
                         static_cast<ssize_t>(c.stored))
                     state.SkipWithError("read failed");
-                uLongf size = c.original;
-                uncompress(target.data(), &size, source.data(), c.stored);
-                if (write(out, target.data(), size) != static_cast<ssize_t>(size))
+                if (!decoder.Decode(source.data(), c.stored, target.data(), c.original))
+                    state.SkipWithError("decoding failed");
+                if (write(out, target.data(), c.original) != static_cast<ssize_t>(c.original))
                     state.SkipWithError("write failed");
             }
             close(out);
@@ -192,10 +248,16 @@ void BM_BareReadDecompressWrite(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileBytes));
 }
-BENCHMARK(BM_BareReadDecompressWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BareReadDecompressWrite, libdeflate, Decoder::Libdeflate)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BareReadDecompressWrite, zlib, Decoder::Zlib)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-void BM_BareUncompressInMemory(benchmark::State& state) {
+void BM_BareUncompressInMemory(benchmark::State& state, Decoder kind) {
     Fixture& fx = Setup();
+    CBareDecoder decoder(kind);
     std::string bytes;
     FILE* in = std::fopen(fx.package.c_str(), "rb");
     bytes.resize(std::filesystem::file_size(fx.package));
@@ -206,16 +268,22 @@ void BM_BareUncompressInMemory(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& file : fx.chunks) {
             for (const ChunkPlace& c : file) {
-                uLongf size = c.original;
-                uncompress(target.data(), &size,
-                           reinterpret_cast<const Bytef*>(bytes.data() + c.offset + 8), c.stored);
+                if (!decoder.Decode(
+                        reinterpret_cast<const unsigned char*>(bytes.data()) + c.offset + 8,
+                        c.stored, target.data(), c.original))
+                    state.SkipWithError("decoding failed");
                 benchmark::DoNotOptimize(target.data());
             }
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileBytes));
 }
-BENCHMARK(BM_BareUncompressInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BareUncompressInMemory, libdeflate, Decoder::Libdeflate)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BareUncompressInMemory, zlib, Decoder::Zlib)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 // orvix-pack's throughput beside its references, measured in one run on the same data:
-//  - build of a game-like tree (text, binary and incompressible files) against
-//    pigz -6 over the same bytes;
+//  - build of a game-like tree (text, binary and incompressible files) at the default
+//    level against pigz -6 over the same bytes, both as one stream and as the same
+//    chunks (pigz -i -b 100: every file cut into independent blocks of 102400 bytes);
+//    the sizes come along as counters (packed_mb, out_mb);
 //  - unpack of that release by the tool against the engine's Extract in-process.
-// At the end the two ratios are printed. ORVIX_PACK_BENCH_MB sets the data size
-// (default 256).
+// At the end the ratios are printed. ORVIX_PACK_BENCH_MB sets the data size (default
+// 256); ORVIX_PACK_BENCH_LEVELS=1 also builds at every level from 1 to 12.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -30,12 +32,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRoot = "/tmp/orvix-pack-bench/";
+// A folder of this process's own, removed at exit: benchmarks of other builds may run
+// beside it.
+const std::string& Root() {
+    // Never destroyed: the exit handler still needs it.
+    static const std::string* root = [] {
+        char folder[] = "/tmp/orvix-pack-bench-XXXXXX";
+        if (!mkdtemp(folder)) std::abort();
+        std::atexit([] { fs::remove_all(Root()); });
+        return new std::string(std::string(folder) + "/");
+    }();
+    return *root;
+}
 
 struct CFixture {
-    std::string game = kRoot + "game/";
-    std::string joined = kRoot + "joined.bin";  // the same bytes as one file, for pigz
-    std::string release = kRoot + "release/";
+    std::string game = Root() + "game/";
+    std::string joined = Root() + "joined.bin";  // the same bytes as one file, for pigz
+    std::vector<std::string> files;              // every file, in the release's order
+    std::string release = Root() + "release/";
     uint64_t bytes = 0;
 };
 
@@ -102,21 +116,26 @@ int Spawn(const std::vector<std::string>& args, const std::string& stdoutPath) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool BuildRelease(const CFixture& fx, const std::string& out) {
+// The packages' bytes; 0 when the build failed.
+uint64_t BuildRelease(const CFixture& fx, const std::string& out,
+                      int level = pack::CChunkPipeline::kDefaultLevel) {
     pack::CBuildOptions options;
     options.m_strGameDir = fx.game;
     options.m_strOutDir = out;
     options.m_nTime = 1187654400;
+    options.m_nLevel = level;
     pack::CReleaseBuilder builder(options);
-    return builder.Build(nullptr);
+    return builder.Build(nullptr) ? builder.Summary().m_nPackedBytes : 0;
+}
+
+double Megabytes(uint64_t bytes) {
+    return static_cast<double>(bytes) / (1 << 20);
 }
 
 CFixture& Setup() {
     static CFixture* fixture = [] {
         auto* fx = new CFixture;
         CClassRegistry::AfxClassInit();
-        fs::remove_all(kRoot);
-        std::atexit([] { fs::remove_all(kRoot); });
         const char* mb = std::getenv("ORVIX_PACK_BENCH_MB");
         uint64_t total = uint64_t{mb ? std::strtoul(mb, nullptr, 10) : 256} << 20;
         // Many small files, some large ones, in a few folders.
@@ -126,42 +145,64 @@ CFixture& Setup() {
             std::string folder = fx->game + "data" + std::to_string(i % 7) + "/";
             fs::create_directories(folder);
             std::string bytes = Contents(size, i);
-            WriteFile(folder + "file" + std::to_string(i) + ".dat", bytes);
+            fx->files.push_back(folder + "file" + std::to_string(i) + ".dat");
+            WriteFile(fx->files.back(), bytes);
             WriteFile(fx->joined, bytes, true);
             fx->bytes += size;
         }
-        if (!BuildRelease(*fx, fx->release)) std::abort();
+        if (BuildRelease(*fx, fx->release) == 0) std::abort();
         return fx;
     }();
     return *fixture;
 }
 
+// state.range(0): the level.
 void BM_PackBuild(benchmark::State& state) {
     CFixture& fx = Setup();
-    std::string out = kRoot + "build-out/";
+    std::string out = Root() + "build-out/";
+    uint64_t packed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(out);
         state.ResumeTiming();
-        if (!BuildRelease(fx, out)) state.SkipWithError("build failed");
+        packed = BuildRelease(fx, out, static_cast<int>(state.range(0)));
+        if (packed == 0) state.SkipWithError("build failed");
     }
+    state.counters["packed_mb"] = Megabytes(packed);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.bytes));
 }
-BENCHMARK(BM_PackBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_PackBuild)
+    ->Arg(pack::CChunkPipeline::kDefaultLevel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
+
+void RunPigz(benchmark::State& state, const std::vector<std::string>& args) {
+    CFixture& fx = Setup();
+    const std::string out = Root() + "pigz.gz";
+    for (auto _ : state) {
+        if (Spawn(args, out) != 0) state.SkipWithError("pigz failed (is it installed?)");
+    }
+    state.counters["out_mb"] = Megabytes(fs::file_size(out));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.bytes));
+}
 
 void BM_Pigz6(benchmark::State& state) {
-    CFixture& fx = Setup();
-    for (auto _ : state) {
-        if (Spawn({"pigz", "-6", "-c", fx.joined}, kRoot + "joined.gz") != 0)
-            state.SkipWithError("pigz failed (is it installed?)");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.bytes));
+    RunPigz(state, {"pigz", "-6", "-c", Setup().joined});
 }
 BENCHMARK(BM_Pigz6)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
+// The same chunks as the packages: each file in independent blocks of 100 KiB.
+void BM_Pigz6SameChunks(benchmark::State& state) {
+    std::vector<std::string> args = {"pigz", "-6", "-i", "-b", "100", "-c"};
+    for (const std::string& file : Setup().files) args.push_back(file);
+    RunPigz(state, args);
+}
+BENCHMARK(BM_Pigz6SameChunks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
 void BM_PackUnpack(benchmark::State& state) {
     CFixture& fx = Setup();
-    std::string game = kRoot + "unpacked/";
+    std::string game = Root() + "unpacked/";
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(game);
@@ -183,7 +224,7 @@ void BM_ExtractSameRelease(benchmark::State& state) {
     os::TraceSink previous = os::SetTraceSink([](const std::string&) {});
     SetExtractPause(0);
     gui::CNullProgressWindow window;
-    std::string game = kRoot + "extracted/";
+    std::string game = Root() + "extracted/";
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(game);
@@ -204,30 +245,60 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end()) m_rates[run.benchmark_name()] = it->second.value;
+            for (const char* counter : {"bytes_per_second", "packed_mb", "out_mb"}) {
+                auto it = run.counters.find(counter);
+                if (it != run.counters.end())
+                    m_values[run.benchmark_name() + " " + counter] = it->second.value;
+            }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        Ratio("build / pigz -6", "BM_PackBuild/min_time:2.000/real_time",
-              "BM_Pigz6/min_time:2.000/real_time");
-        Ratio("unpack / Extract", "BM_PackUnpack/min_time:2.000/real_time",
-              "BM_ExtractSameRelease/min_time:2.000/real_time");
+        const std::string build = "BM_PackBuild/" +
+                                  std::to_string(pack::CChunkPipeline::kDefaultLevel) +
+                                  "/min_time:2.000/real_time";
+        const std::string pigz = "BM_Pigz6/min_time:2.000/real_time";
+        const std::string chunks = "BM_Pigz6SameChunks/min_time:2.000/real_time";
+        const char* rate = "bytes_per_second";
+        Ratio("build / pigz -6", "throughput", build, pigz, rate, rate);
+        Ratio("build / pigz -6 -i -b 100", "throughput", build, chunks, rate, rate);
+        Ratio("packages / pigz -6", "size", build, pigz, "packed_mb", "out_mb");
+        Ratio("packages / pigz -6 -i -b 100", "size", build, chunks, "packed_mb", "out_mb");
+        Ratio("unpack / Extract", "throughput", "BM_PackUnpack/min_time:2.000/real_time",
+              "BM_ExtractSameRelease/min_time:2.000/real_time", rate, rate);
     }
 
 private:
-    void Ratio(const char* what, const std::string& a, const std::string& b) {
-        if (!m_rates.count(a) || !m_rates.count(b) || m_rates[b] == 0) return;
-        std::printf("%-18s throughput ratio %.2f\n", what, m_rates[a] / m_rates[b]);
+    // With repetitions, the median.
+    double Value(const std::string& name, const char* counter) {
+        auto it = m_values.find(name + "_median " + counter);
+        if (it == m_values.end()) it = m_values.find(name + " " + counter);
+        return it == m_values.end() ? 0 : it->second;
     }
-    std::map<std::string, double> m_rates;
+    void Ratio(const char* what, const char* of, const std::string& a, const std::string& b,
+               const char* aCounter, const char* bCounter) {
+        const double x = Value(a, aCounter), y = Value(b, bCounter);
+        if (x == 0 || y == 0) return;
+        std::printf("%-28s %s ratio %.3f\n", what, of, x / y);
+    }
+    std::map<std::string, double> m_values;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    const char* levels = std::getenv("ORVIX_PACK_BENCH_LEVELS");
+    if (levels && std::string(levels) == "1") {
+        for (int level = 1; level <= 12; ++level) {
+            if (level == pack::CChunkPipeline::kDefaultLevel) continue;
+            benchmark::RegisterBenchmark("BM_PackBuild", BM_PackBuild)
+                ->Arg(level)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(2);
+        }
+    }
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,11 +20,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "formats/DeflateChunkDecoder.h"
 #include "formats/FileManager.h"
 #include "formats/MbcsText.h"
 #include "formats/Pauses.h"
 #include "formats/ReplacementFile.h"
 #include "formats/ServerPath.h"
+#include "formats/ZlibChunkDecoder.h"
 #include "platform/gui/Messages.h"
 #include "platform/os/Clock.h"
 #include "platform/os/CreateFolderPath.h"
@@ -35,6 +36,13 @@
 #include "platform/os/Trace.h"
 
 namespace {
+
+// The build picks the chunk decoder (ORVIX_DECODER): libdeflate, or zlib to compare.
+#ifdef ORVIX_DECODER_ZLIB
+using CChunkDecoder = CZlibChunkDecoder;
+#else
+using CChunkDecoder = CDeflateChunkDecoder;
+#endif
 
 constexpr size_t kChunkHeader = 8;
 // Deflate cannot expand more than 1032 to 1: a chunk that claims more is damaged, and
@@ -163,6 +171,7 @@ private:
 
     CChunkBuffer m_source;
     CChunkBuffer m_target;
+    CChunkDecoder m_decoder;  // one for all the chunks of this extraction
 };
 
 // Every path from the catalogue must stay in its folder before anything is touched.
@@ -383,9 +392,10 @@ CExtraction::PartResult CExtraction::UnpackPart(const CFileItem& part, CReplacem
     return result;
 }
 
-// The chunks of one run, in order, appended to the target. Any chunk that is not a
-// complete zlib stream of exactly its stated length or lies outside the run is a
-// damaged chunk.
+// The chunks of one run, in order, appended to the target. A chunk that lies outside
+// the run, or whose stream is not a complete zlib stream decoding to exactly its
+// stated length o, is a damaged chunk. Bytes that follow the stream's end inside the
+// chunk's c bytes play no part, as with uncompress.
 CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int package,
                                                CReplacementFile& target) {
     uint64_t offset = part.m_dwPartOffset;
@@ -413,12 +423,10 @@ CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int packag
             if (!source || !output) return PartResult::ChunkFailed;
             if (!ReadAt(package, offset + kChunkHeader, source, stored, got) || got != stored)
                 return PartResult::ChunkFailed;
-            uLongf size = original;
-            // A stream that asks for a preset dictionary (Z_NEED_DICT) is as damaged as
-            // one that does not decode.
-            if (::uncompress(output, &size, source, stored) != Z_OK || size != original)
-                return PartResult::ChunkFailed;
-            if (!target.Write(output, size, m_strWriteError)) return PartResult::WriteFailed;
+            // A stream that asks for a preset dictionary is as damaged as one that does
+            // not decode.
+            if (!m_decoder.Decode(source, stored, output, original)) return PartResult::ChunkFailed;
+            if (!target.Write(output, original, m_strWriteError)) return PartResult::WriteFailed;
         }
 
         offset += kChunkHeader + stored;

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -27,6 +26,7 @@ using gui::RecordedEvent;
 using testing_support::Chunk;
 using testing_support::CPackage;
 using testing_support::CTempDir;
+using testing_support::DictionaryStream;
 using testing_support::FileEntry;
 using testing_support::FolderEntry;
 using testing_support::Le32;
@@ -70,24 +70,6 @@ std::set<std::string> Listing(const std::string& folder, const std::string& pref
         }
     }
     closedir(dir);
-    return out;
-}
-
-// A zlib stream that needs a preset dictionary to decode.
-std::string DictionaryStream(const std::string& data) {
-    z_stream z{};
-    deflateInit(&z, 6);
-    const std::string dict = "dictionary words";
-    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dict.data()),
-                         static_cast<uInt>(dict.size()));
-    std::string out(compressBound(data.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
     return out;
 }
 
@@ -324,6 +306,8 @@ TEST_F(ExtractTest, DamagedPackageLeavesTheInstalledFileAndIsDeleted) {
     const uint32_t c = static_cast<uint32_t>(stream.size()), o = static_cast<uint32_t>(data.size());
     std::string flipped = stream;
     for (size_t i = 2; i < flipped.size(); i += 7) flipped[i] = static_cast<char>(~flipped[i]);
+    std::string badCheck = stream;
+    badCheck.back() = static_cast<char>(badCheck.back() ^ 0x40);
     const std::string dict = DictionaryStream(data);
 
     struct Row {
@@ -336,6 +320,7 @@ TEST_F(ExtractTest, DamagedPackageLeavesTheInstalledFileAndIsDeleted) {
         {"offset beyond the end", good, c + 100, 0, {"WF", "WF"}},
         {"run beyond the end", good, 0, c + 9, {"WF", "WF"}},
         {"damaged stream", RawChunk(c, o, flipped), 0, c + 8, {"UE", "WF"}},
+        {"wrong check value", RawChunk(c, o, badCheck), 0, c + 8, {"UE", "WF"}},
         {"preset dictionary",
          RawChunk(static_cast<uint32_t>(dict.size()), o, dict),
          0,
@@ -368,6 +353,21 @@ TEST_F(ExtractTest, DamagedPackageLeavesTheInstalledFileAndIsDeleted) {
         EXPECT_EQ(Installed("after.dat"), kMissing);  // the extraction stopped
         EXPECT_EQ(Listing(m_game), std::set<std::string>({"_Temp/", "data/", "data/file.dat"}));
     }
+}
+
+// As with zlib's uncompress, a chunk's stream ends where its own end says; what
+// follows it inside the chunk's stored length is passed over.
+TEST_F(ExtractTest, BytesAfterAStreamInsideItsChunkArePassedOver) {
+    const std::string data = Data(3000, 11);
+    const std::string stream = Chunk(data).substr(8) + "trailing bytes";
+    CPackage pack;
+    CPackage::Run run = pack.AddRaw(
+        RawChunk(static_cast<uint32_t>(stream.size()), static_cast<uint32_t>(data.size()), stream));
+    Package("p.fix", pack);
+    Add(FileEntry("", "f.dat", "p.fix", run, static_cast<uint32_t>(data.size())));
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(m_rec.Boxes().empty());
+    EXPECT_EQ(Installed("f.dat"), data);
 }
 
 TEST_F(ExtractTest, MissingPackageIsAnOpenErrorThenASizeError) {

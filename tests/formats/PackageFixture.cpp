@@ -27,6 +27,23 @@ std::string RawChunk(uint32_t stored, uint32_t original, const std::string& stre
     return Le32(stored) + Le32(original) + stream;
 }
 
+std::string DictionaryStream(const std::string& data) {
+    z_stream z{};
+    deflateInit(&z, 6);
+    const std::string dict = "dictionary words";
+    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dict.data()),
+                         static_cast<uInt>(dict.size()));
+    std::string out(compressBound(data.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
 CPackage::Run CPackage::Add(const std::string& data, size_t chunkSize) {
     std::string chunks;
     for (size_t i = 0; i < data.size(); i += chunkSize) chunks += Chunk(data.substr(i, chunkSize));

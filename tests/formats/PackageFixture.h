@@ -16,6 +16,8 @@ std::string Le32(uint32_t value);
 std::string Chunk(const std::string& data, int level = 6);
 // A chunk with the given header and stream bytes, as damaged as the test needs.
 std::string RawChunk(uint32_t stored, uint32_t original, const std::string& stream);
+// A zlib stream of `data` that needs a preset dictionary to decode.
+std::string DictionaryStream(const std::string& data);
 
 // A package file under construction: runs appended back to back.
 struct CPackage {

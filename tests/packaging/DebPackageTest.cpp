@@ -54,7 +54,8 @@ TEST_F(DebPackage, IsNamedOrvixAndDependsOnWhatItsProgramsLoad) {
                                     "libpango-1.0-0"};
     if (ORVIX_SHLIBDEPS) needed.insert(needed.end(), {"libc6", "libstdc++6"});
     if (ORVIX_HAS_LAUNCHER)
-        needed.insert(needed.end(), {"libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "zlib1g"});
+        needed.insert(needed.end(),
+                      {"libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", ORVIX_DECODER_PACKAGE});
     for (const std::string& package : needed) {
         // A name is followed by its version constraint or by the list's next comma.
         const bool listed = depends.find(", " + package + " ") != std::string::npos ||

@@ -45,6 +45,42 @@ TEST(ChunkPipeline, HandsChunksBackInFileOrderWithEachFilesDigest) {
     }
 }
 
+// Every level gives chunks that zlib's uncompress reads back, and the same chunks for
+// one worker as for several.
+TEST(ChunkPipeline, EveryLevelGivesZlibStreamsThatDoNotDependOnTheWorkers) {
+    CTempDir dir;
+    const std::string text = tools_test::GeneratedBytes(250000, 3, true);
+    const std::string binary = tools_test::GeneratedBytes(90000, 4, false);
+    WriteText(dir / "text", text);
+    WriteText(dir / "binary", binary);
+    const std::vector<CChunkSource> sources = {{dir / "text", text.size()},
+                                               {dir / "binary", binary.size()}};
+    for (int level : {0, 1, 6, 9, 12}) {
+        SCOPED_TRACE(level);
+        std::vector<std::string> runs;
+        for (unsigned workers : {1u, 4u}) {
+            std::string chunks;
+            std::vector<std::string> rebuilt(sources.size());
+            CChunkPipeline pipeline(workers, CChunkPipeline::kChunkSize, level);
+            ASSERT_TRUE(pipeline.Run(sources, [&](const CChunkPipeline::CChunk& chunk) {
+                chunks.append(reinterpret_cast<const char*>(chunk.m_pData), chunk.m_nSize);
+                std::string out(chunk.m_nRawSize, '\0');
+                uLongf size = chunk.m_nRawSize;
+                EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size, chunk.m_pData + 8,
+                                     chunk.m_nSize - 8),
+                          Z_OK);
+                EXPECT_EQ(size, chunk.m_nRawSize);
+                rebuilt[chunk.m_nFile] += out;
+                return true;
+            })) << pipeline.Error();
+            EXPECT_EQ(rebuilt[0], text);
+            EXPECT_EQ(rebuilt[1], binary);
+            runs.push_back(chunks);
+        }
+        EXPECT_EQ(runs[0], runs[1]);
+    }
+}
+
 TEST(ChunkPipeline, AFileShorterThanListedOrAStoppingSinkFailsTheRun) {
     CTempDir dir;
     WriteText(dir / "a.bin", std::string(5000, 'a'));

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "tools/pack/ChunkCompressor.h"
 #include "tools/pack/CommandLine.h"
 #include "tools/pack/Commands.h"
 #include "tools/pack/ExitCode.h"
@@ -15,7 +16,7 @@ namespace pack {
 int RunBuild(const Args& args) {
     const std::string command = "build";
     CCommandLine line;
-    if (!line.Parse(args, {"package-size", "package-folder", "time"}))
+    if (!line.Parse(args, {"package-size", "package-folder", "time", "level"}))
         return UsageError(command, line.Error());
     if (line.HelpRequested()) return PrintHelp(command);
     if (line.Positionals().size() != 2) return UsageError(command, "needs GAME_DIR and OUT_DIR");
@@ -36,6 +37,14 @@ int RunBuild(const Args& args) {
         if (!IsValidPackageFolder(*folder))
             return UsageError(command, "--package-folder takes one plain folder name");
         options.m_strPackageFolder = *folder;
+    }
+    if (auto level = line.Value("level")) {
+        uint64_t value = 0;
+        if (!ParseUnsigned(*level, CChunkCompressor::kMaxLevel, value))
+            return UsageError(command, "--level takes a number from " +
+                                           std::to_string(CChunkCompressor::kMinLevel) + " to " +
+                                           std::to_string(CChunkCompressor::kMaxLevel));
+        options.m_nLevel = static_cast<int>(value);
     }
     if (auto time = line.Value("time")) {
         uint64_t value = 0;

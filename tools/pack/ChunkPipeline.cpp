@@ -1,9 +1,8 @@
 #include "tools/pack/ChunkPipeline.h"
 
 #include <fcntl.h>
-#include <malloc.h>
+#include <libdeflate.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,8 @@
 
 #include "formats/MD5.h"
 #include "platform/os/ScopedFd.h"
+#include "platform/os/UsableCores.h"
+#include "tools/pack/ChunkCompressor.h"
 
 namespace pack {
 namespace {
@@ -53,9 +54,13 @@ int OpenSource(const std::string& path) {
 
 class CRun {
 public:
-    CRun(const std::vector<CChunkSource>& sources, unsigned workers, uint32_t chunkSize,
+    CRun(const std::vector<CChunkSource>& sources, unsigned workers, uint32_t chunkSize, int level,
          std::vector<std::string>& digests)
-        : m_sources(sources), m_nWorkers(workers), m_nChunkSize(chunkSize), m_digests(digests) {}
+        : m_sources(sources),
+          m_nWorkers(workers),
+          m_nChunkSize(chunkSize),
+          m_nLevel(level),
+          m_digests(digests) {}
 
     bool Execute(const CChunkPipeline::Sink& sink, const std::atomic<bool>* cancel,
                  std::string& error);
@@ -67,7 +72,7 @@ private:
     bool HashFile(uint32_t file, std::vector<uint8_t>& buffer);
     bool ReadRange(const std::string& path, int fd, uint64_t offset, uint32_t length,
                    std::vector<uint8_t>& out);
-    bool Compress(CSlot& slot);
+    bool Compress(CChunkCompressor& compressor, CSlot& slot);
     void Release(size_t index);
     bool CheckSameBytes();
     void Abort(const std::string& error);
@@ -75,6 +80,7 @@ private:
     const std::vector<CChunkSource>& m_sources;
     unsigned m_nWorkers;
     uint32_t m_nChunkSize;
+    int m_nLevel;
     std::vector<std::string>& m_digests;
 
     std::vector<CJob> m_jobs;
@@ -140,15 +146,14 @@ bool CRun::ReadRange(const std::string& path, int fd, uint64_t offset, uint32_t 
     return true;
 }
 
-bool CRun::Compress(CSlot& slot) {
-    uLong bound = compressBound(static_cast<uLong>(slot.m_raw.size()));
+bool CRun::Compress(CChunkCompressor& compressor, CSlot& slot) {
+    const size_t bound = CChunkCompressor::MaxStream(slot.m_raw.size());
     slot.m_stored.resize(CChunkPipeline::kChunkHeader + bound);
-    uLongf size = bound;
-    int rc =
-        compress2(slot.m_stored.data() + CChunkPipeline::kChunkHeader, &size, slot.m_raw.data(),
-                  static_cast<uLong>(slot.m_raw.size()), Z_DEFAULT_COMPRESSION);
-    if (rc != Z_OK) {
-        Abort(std::string("compression failed: ") + zError(rc));
+    const size_t size =
+        compressor.Compress(slot.m_raw.data(), slot.m_raw.size(),
+                            slot.m_stored.data() + CChunkPipeline::kChunkHeader, bound);
+    if (size == 0) {
+        Abort("compression failed");
         return false;
     }
     slot.m_stored.resize(CChunkPipeline::kChunkHeader + size);
@@ -156,12 +161,13 @@ bool CRun::Compress(CSlot& slot) {
     for (int i = 0; i < 2; ++i)
         for (int b = 0; b < 4; ++b)
             slot.m_stored[i * 4 + b] = static_cast<uint8_t>(header[i] >> (8 * b));
-    slot.m_nCrc = static_cast<uint32_t>(
-        crc32(0, slot.m_stored.data(), static_cast<uInt>(slot.m_stored.size())));
+    slot.m_nCrc = libdeflate_crc32(0, slot.m_stored.data(), slot.m_stored.size());
     return true;
 }
 
 void CRun::Work() {
+    CChunkCompressor compressor(m_nLevel);
+    if (!compressor.IsReady()) return Abort("out of memory for a compressor");
     for (;;) {
         size_t index;
         {
@@ -182,9 +188,8 @@ void CRun::Work() {
         os::CScopedFd fd(OpenSource(path));
         if (!fd.IsOpen()) return Abort(path + ": " + std::strerror(errno));
         if (!ReadRange(path, fd.Get(), job.m_nOffset, job.m_nLength, slot.m_raw)) return;
-        m_packedCrc[index] = static_cast<uint32_t>(
-            crc32(0, slot.m_raw.data(), static_cast<uInt>(slot.m_raw.size())));
-        if (!Compress(slot)) return;
+        m_packedCrc[index] = libdeflate_crc32(0, slot.m_raw.data(), slot.m_raw.size());
+        if (!Compress(compressor, slot)) return;
         {
             std::lock_guard lock(m_mutex);
             slot.m_bCompressed = true;
@@ -221,8 +226,7 @@ bool CRun::HashFile(uint32_t file, std::vector<uint8_t>& buffer) {
             if (!ReadRange(path, fd.Get(), m_jobs[i].m_nOffset, m_jobs[i].m_nLength, buffer))
                 return false;
             md5.Update(buffer.data(), buffer.size());
-            m_hashedCrc[i] =
-                static_cast<uint32_t>(crc32(0, buffer.data(), static_cast<uInt>(buffer.size())));
+            m_hashedCrc[i] = libdeflate_crc32(0, buffer.data(), buffer.size());
         }
     }
     m_digests[file] = md5.Final();
@@ -301,18 +305,21 @@ bool CRun::Execute(const CChunkPipeline::Sink& sink, const std::atomic<bool>* ca
 
 }  // namespace
 
-CChunkPipeline::CChunkPipeline(unsigned workers, uint32_t chunkSize)
-    : m_nWorkers(workers), m_nChunkSize(std::clamp<uint32_t>(chunkSize, 1, kChunkSize)) {
-    if (m_nWorkers == 0) m_nWorkers = std::max(1u, std::thread::hardware_concurrency());
+CChunkPipeline::CChunkPipeline(unsigned workers, uint32_t chunkSize, int level)
+    : m_nWorkers(workers),
+      m_nChunkSize(std::clamp<uint32_t>(chunkSize, 1, kChunkSize)),
+      m_nLevel(std::clamp(level, CChunkCompressor::kMinLevel, CChunkCompressor::kMaxLevel)) {
+    // More workers than the process has cores would only take turns.
+    if (m_nWorkers == 0) m_nWorkers = os::UsableCores();
 }
 
 size_t CChunkPipeline::MaxStoredChunk(uint32_t chunkSize) {
-    return kChunkHeader + compressBound(chunkSize);
+    return kChunkHeader + CChunkCompressor::MaxStream(chunkSize);
 }
 
 uint32_t CChunkPipeline::ChunkSizeFor(uint32_t packageSize) {
-    // compressBound grows with its argument: the largest size that fits is found by
-    // halving the range.
+    // The bound grows with its argument: the largest size that fits is found by halving
+    // the range.
     uint32_t low = 0, high = kChunkSize;
     while (low < high) {
         uint32_t mid = low + (high - low + 1) / 2;
@@ -326,18 +333,9 @@ uint32_t CChunkPipeline::ChunkSizeFor(uint32_t packageSize) {
 
 bool CChunkPipeline::Run(const std::vector<CChunkSource>& sources, const Sink& sink,
                          const std::atomic<bool>* cancel) {
-    // compress2 allocates and frees its state of about 270 KB for every chunk. Left to
-    // itself, the C library maps such blocks freshly each time, and the page faults of
-    // fresh memory cost more than the compression of a chunk here: keep them in the
-    // heap, where the next chunk finds them.
-    static std::once_flag tuned;
-    std::call_once(tuned, [] {
-        mallopt(M_MMAP_THRESHOLD, 4 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    });
     m_digests.assign(sources.size(), std::string());
     m_strError.clear();
-    CRun run(sources, m_nWorkers, m_nChunkSize, m_digests);
+    CRun run(sources, m_nWorkers, m_nChunkSize, m_nLevel, m_digests);
     return run.Execute(sink, cancel, m_strError);
 }
 

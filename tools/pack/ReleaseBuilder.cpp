@@ -164,7 +164,8 @@ bool CReleaseBuilder::PackFiles(const CSourceTree& tree, CPackageWriter& writer,
     // Chunks are as large as the format allows, or smaller where packages are so small
     // that such a chunk might not fit in one.
     CChunkPipeline pipeline(m_options.m_nWorkers,
-                            CChunkPipeline::ChunkSizeFor(m_options.m_nPackageSize));
+                            CChunkPipeline::ChunkSizeFor(m_options.m_nPackageSize),
+                            m_options.m_nLevel);
     if (!pipeline.Run(sources, sink, m_options.m_pCancel))
         return Fail(sinkError.empty() ? pipeline.Error() : sinkError);
     if (!sources.empty() &&

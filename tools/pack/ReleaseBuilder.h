@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/pack/ChunkPipeline.h"
+
 namespace pack {
 
 class CPackageWriter;
@@ -29,7 +31,8 @@ struct CBuildOptions {
     uint32_t m_nPackageSize = kDefaultPackageSize;
     std::string m_strPackageFolder = "pack";
     uint32_t m_nTime = 0;     // the catalogue's and the packages' time
-    unsigned m_nWorkers = 0;  // 0: one per hardware thread
+    unsigned m_nWorkers = 0;  // 0: one per core the process may run on
+    int m_nLevel = CChunkPipeline::kDefaultLevel;  // libdeflate's, 0 to 12
     // Set (by a signal, say) to stop the build; null: it runs to its end.
     const std::atomic<bool>* m_pCancel = nullptr;
 };

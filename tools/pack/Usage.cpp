@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
+#include "tools/pack/ChunkPipeline.h"
 #include "tools/pack/ExitCode.h"
 
 namespace pack {
 namespace {
+
+static_assert(CChunkPipeline::kDefaultLevel == 7, "the build help names the default level");
 
 #define ORVIX_PACK_JSON_ESCAPE                                                         \
     "Strings in the JSON output are the file's bytes. A byte that is not part of a\n"  \
@@ -21,7 +24,7 @@ constexpr const char* kToolHelp =
     "\n"
     "Commands:\n"
     "  build GAME_DIR OUT_DIR [--package-size BYTES] [--package-folder NAME]\n"
-    "        [--time UNIX_SECONDS]\n"
+    "        [--time UNIX_SECONDS] [--level N]\n"
     "                    make a release: catalogue, digest list and package files\n"
     "  launcher-list FILE... --out FILE\n"
     "                    write the launcher file list for the given files\n"
@@ -47,16 +50,18 @@ constexpr const char* kBuildHelp =
     "                             named after its number and the CRC-32 of its bytes\n"
     "\n"
     "Files are cut into chunks of at most 102400 bytes (fewer when --package-size is\n"
-    "too small for such a chunk) and compressed with zlib on every core. A package\n"
-    "holds at most --package-size bytes; a file that does not fit is continued as\n"
-    "further parts in the next package. Every folder gets an entry before its\n"
-    "contents; names are sorted bytewise, so the same tree and --time give the same\n"
-    "bytes on any machine. Modification times and attributes come from\n"
-    "the files (the catalogue's creation and access times repeat the modification\n"
-    "time). The package folder must be empty or missing; OUT_DIR must not lie inside\n"
-    "GAME_DIR. Names that a launcher cannot take (a backslash, a line break, names of\n"
-    "one folder that differ only in letter case) fail the build. A failed or\n"
-    "interrupted build removes the packages it wrote; the catalogue is written last.\n"
+    "too small for such a chunk) and compressed with libdeflate on every core, each\n"
+    "chunk a zlib stream that any zlib decoder reads. A package holds at most\n"
+    "--package-size bytes; a file that does not fit is continued as further parts in\n"
+    "the next package. Every folder gets an entry before its contents; names are\n"
+    "sorted bytewise, so the same tree, --time and --level give the same bytes on any\n"
+    "machine, whatever its number of cores. Modification times and attributes come\n"
+    "from the files (the catalogue's creation and access times repeat the\n"
+    "modification time). The package folder must be empty or missing; OUT_DIR must\n"
+    "not lie inside GAME_DIR. Names that a launcher cannot take (a backslash, a line\n"
+    "break, names of one folder that differ only in letter case) fail the build. A\n"
+    "failed or interrupted build removes the packages it wrote; the catalogue is\n"
+    "written last.\n"
     "\n"
     "Options:\n"
     "  --package-size BYTES    most bytes in one package, from 1024 to 2147483647\n"
@@ -64,6 +69,8 @@ constexpr const char* kBuildHelp =
     "  --package-folder NAME   the package folder, in OUT_DIR and below the patch\n"
     "                          server's root (default \"pack\")\n"
     "  --time UNIX_SECONDS     time of the catalogue and the packages (default: now)\n"
+    "  --level N               compression level, from 0 (stored, fastest) to 12\n"
+    "                          (smallest, slowest) (default 7)\n"
     "  -h, --help              show this help\n";
 
 constexpr const char* kLauncherListHelp =
