@@ -67,17 +67,13 @@ std::string CJobRun::Text() const {
            m_strErrors;
 }
 
-CJobRun RunJob(const std::string& game, const std::string& publisher, int timeoutSeconds,
-               const std::string& errorLog) {
+CJobRun RunProgram(const std::vector<std::string>& argv, int timeoutSeconds, const std::string& errorLog) {
     using Clock = std::chrono::steady_clock;
     CJobRun run;
     CPeerProcess job;
     const auto start = Clock::now();
-    // The runner is the first process of its namespace; the client it starts ends with it.
-    if (!job.Start({"/usr/bin/unshare", "--pid", "--mount-proc", "--kill-child", ORVIX_JOB, game,
-                    "--publisher", publisher},
-                   errorLog)) {
-        run.m_strErrors = "orvix-job could not be started";
+    if (!job.Start(argv, errorLog)) {
+        run.m_strErrors = argv.front() + " could not be started";
         return run;
     }
     const auto deadline = start + std::chrono::seconds(timeoutSeconds);
@@ -105,6 +101,14 @@ CJobRun RunJob(const std::string& game, const std::string& publisher, int timeou
     run.m_nPeakRssKiB = job.PeakRssKiB();
     run.m_strErrors = job.ErrorOutput();
     return run;
+}
+
+CJobRun RunJob(const std::string& game, const std::string& publisher, int timeoutSeconds,
+               const std::string& errorLog) {
+    // The runner is the first process of its namespace; the client it starts ends with it.
+    return RunProgram({"/usr/bin/unshare", "--pid", "--mount-proc", "--kill-child", ORVIX_JOB, game,
+                       "--publisher", publisher},
+                      timeoutSeconds, errorLog);
 }
 
 }  // namespace testing_support

@@ -31,8 +31,12 @@ struct CJobRun {
 // `text` as a regular expression that matches it alone.
 std::string RegexQuoted(const std::string& text);
 
-// Runs `ORVIX_JOB game --publisher publisher` for at most `timeoutSeconds`; its error
-// output (the developer trace) is appended to `errorLog`.
+// Runs `argv` (a runner, perhaps wrapped in another program) to the end of its output
+// or for at most `timeoutSeconds`, when it is killed; its error output (the developer
+// trace) is appended to `errorLog`.
+CJobRun RunProgram(const std::vector<std::string>& argv, int timeoutSeconds,
+                   const std::string& errorLog = "/dev/null");
+// Runs `ORVIX_JOB game --publisher publisher` in a process-id namespace of its own.
 CJobRun RunJob(const std::string& game, const std::string& publisher, int timeoutSeconds = 120,
                const std::string& errorLog = "/dev/null");
 

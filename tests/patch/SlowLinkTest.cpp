@@ -20,11 +20,11 @@
 #include "tests/patch/GameFolder.h"
 #include "tests/patch/PrivateNetwork.h"
 #include "tests/patch/Publisher.h"
+#include "tests/patch/JobRun.h"
 #include "tests/patch/SlowLink.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -32,7 +32,7 @@ const bool g_inPrivateNetwork = EnterPrivateNetwork();
 
 const SLinkSettings kLink{"10.213.0.1", "10.213.0.2", 100, 20, 2};
 constexpr int kPings = 400;
-constexpr auto kJobTimeout = std::chrono::seconds(200);
+constexpr int kJobTimeoutSeconds = 200;
 
 using testing_support::Noise;
 
@@ -79,46 +79,19 @@ struct SResent {
 };
 
 struct SJobRun {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-    std::string errorOutput;
-    double seconds = 0;
-    SResent resent;
+    CJobRun job;
+    SResent resent;  // what the servers sent again meanwhile
 };
 
-// Runs the headless runner to its end: its exit code, its lines, how long it took and
-// what the servers sent again meanwhile. Its error output goes to `errorLog`. A runner
+// Runs the headless runner to its end. Its error output goes to `errorLog`. A runner
 // left behind by a test process that is killed would hold the player's namespace.
 SJobRun RunJob(const std::vector<std::string>& runner, const std::string& errorLog) {
-    SJobRun run;
-    CPeerProcess job;
     std::vector<std::string> argv{"/usr/bin/setpriv", "--pdeathsig", "KILL"};
     argv.insert(argv.end(), runner.begin(), runner.end());
     const SResent resentBefore = SResent::Now();
-    const auto start = Clock::now();
-    if (!job.Start(argv, errorLog)) {
-        ADD_FAILURE() << "could not run " << argv[0];
-        return run;
-    }
-    const auto deadline = start + kJobTimeout;
-    for (std::string line;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        // ReadLine gives up at the end of the output or at its time limit.
-        if (left.count() > 0 && job.ReadLine(line, static_cast<int>(left.count()))) {
-            run.lines.push_back(line);
-            continue;
-        }
-        if (Clock::now() >= deadline) {
-            ADD_FAILURE() << "the job did not end within " << kJobTimeout.count() << " s";
-            job.Kill();
-        }
-        break;
-    }
-    run.exitCode = job.Wait(10000);
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    SJobRun run{RunProgram(argv, kJobTimeoutSeconds, errorLog), {}};
     run.resent = SResent::Now() - resentBefore;
-    run.errorOutput = job.ErrorOutput();
+    EXPECT_FALSE(run.job.m_bTimedOut) << "the job did not end within " << kJobTimeoutSeconds << " s";
     return run;
 }
 
@@ -136,12 +109,8 @@ protected:
     // The job ended with the client started, and every file of the release is in the
     // game folder with the release's bytes.
     void ExpectInstalled(const SJobRun& run, const std::string& folder) {
-        EXPECT_EQ(run.exitCode, 0) << testing::PrintToString(run.lines) << "\nerror output:\n"
-                                   << run.errorOutput;
-        EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
-                            "launch: " + folder + "Skyvault.exe 127.0.0.1:7000"),
-                  run.lines.end())
-            << testing::PrintToString(run.lines);
+        EXPECT_EQ(run.job.m_nExitCode, 0) << run.job.Text();
+        EXPECT_TRUE(run.job.Has("launch: " + folder + "Skyvault.exe 127.0.0.1:7000")) << run.job.Text();
         int files = 0;
         for (auto& e : fs::recursive_directory_iterator(m_release.Path())) {
             if (!e.is_regular_file()) continue;
@@ -205,7 +174,7 @@ TEST_F(SlowLinkTest, WholeJobAcrossASlowLossyLinkInstallsTheRelease) {
                 ping.minMs, ping.avgMs, ping.maxMs, ping.sent - ping.received, ping.sent,
                 ping.LossPercent());
     std::printf("job (%zu packages): loopback %.2f s, slow link %.2f s (%.1f times as long)\n",
-                packages, loopback.seconds, slow.seconds, slow.seconds / loopback.seconds);
+                packages, loopback.job.m_dSeconds, slow.job.m_dSeconds, slow.job.m_dSeconds / loopback.job.m_dSeconds);
     std::printf(
         "TCP segments the servers sent again (tail loss probes among them): loopback %ld (%ld), "
         "slow link %ld (%ld)\n",
