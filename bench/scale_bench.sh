@@ -30,18 +30,7 @@ publish() {
   local name=$1 count=$2 size=$3 dir=$work/$1
   mkdir -p "$dir"
   python3 "$root/bench/scale/make_trees.py" "$dir/release" "$dir/old" --files "$count" --bytes "$size"
-  "$pack" build "$dir/release" "$dir/out" --package-folder pkg --package-size 8000000 > /dev/null
-  mkdir -p "$dir/web/skyvault_full" "$dir/web/sv" "$dir/ftp/patch"
-  cp "$dir/out/Compress.fix" "$dir/out/VersionCheck.vck" "$dir/web/sv/"
-  mv "$dir/out/pkg" "$dir/ftp/patch/"
-  cp "$build/launcher/Orvix.exe" "$build/launcher/Interface.dll" "$dir/ftp/patch/"
-  "$pack" launcher-list "$dir/ftp/patch/Orvix.exe" "$dir/ftp/patch/Interface.dll" \
-      --out "$dir/web/sv/OrvexVersionCheck.vck"
-  printf '[common]\r\nRegionNum=1\r\nVer=2\r\nFtpPath=patch\r\nHttpPath=/sv\r\nNOTICE=\r\n[Region1]\r\nName=Scale\r\nFTPURL=127.0.0.1\r\nFTPID=player\r\nFTPPW=scale-pw\r\nServerIP=127.0.0.1\r\nServerPort=7000\r\nHTTPURL=http://127.0.0.1:8080\r\n' \
-      > "$dir/web/skyvault_full/Config.ini"
-  cp "$dir/web/skyvault_full/Config.ini" "$dir/web/sv/Config.ini"
-  printf 'scale-pw' > "$dir/ftp-password"
-  chmod -R a+rX "$dir/web" "$dir/ftp"
+  publisher_release "$dir" "$pack" "$dir/release" "$build/launcher" 8000000 Scale scale-pw > /dev/null
 }
 
 # One update of a fresh copy of the older installation: its events, time-stamped, and

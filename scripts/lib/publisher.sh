@@ -1,5 +1,27 @@
 # A local publisher for the demo and the benchmarks, sourced by them.
 #
+# publisher_release WORK PACK RELEASE LAUNCHER_DIR PACKAGE_SIZE NAME PASSWORD: builds the
+# release tree RELEASE with the orvix-pack program PACK and lays out what the publisher
+# serves: WORK/web (the server list of one region NAME at version 2, the catalogue, the
+# digest list, the launcher list) and WORK/ftp/patch (the packages in pkg/, and the
+# launcher's "Orvix.exe" and "Interface.dll" from LAUNCHER_DIR), the FTP user "player"
+# with PASSWORD.
+publisher_release() {
+  local work=$1 pack=$2 release=$3 launcher=$4 size=$5 name=$6 password=$7
+  mkdir -p "$work/web/skyvault_full" "$work/web/sv" "$work/ftp/patch"
+  "$pack" build "$release" "$work/out" --package-folder pkg --package-size "$size"
+  cp "$work/out/Compress.fix" "$work/out/VersionCheck.vck" "$work/web/sv/"
+  mv "$work/out/pkg" "$work/ftp/patch/"
+  cp "$launcher/Orvix.exe" "$launcher/Interface.dll" "$work/ftp/patch/"
+  "$pack" launcher-list "$work/ftp/patch/Orvix.exe" "$work/ftp/patch/Interface.dll" \
+      --out "$work/web/sv/OrvexVersionCheck.vck"
+  printf '[common]\r\nRegionNum=1\r\nVer=2\r\nFtpPath=patch\r\nHttpPath=/sv\r\nNOTICE=\r\n[Region1]\r\nName=%s\r\nFTPURL=127.0.0.1\r\nFTPID=player\r\nFTPPW=%s\r\nServerIP=127.0.0.1\r\nServerPort=7000\r\nHTTPURL=http://127.0.0.1:8080\r\n' \
+      "$name" "$password" > "$work/web/skyvault_full/Config.ini"
+  cp "$work/web/skyvault_full/Config.ini" "$work/web/sv/Config.ini"
+  printf '%s' "$password" > "$work/ftp-password"
+  chmod -R a+rX "$work/web" "$work/ftp"
+}
+#
 # publisher_serve WORK ROOT COMMAND...: runs COMMAND in a network namespace of its own
 # beside the publisher's servers: lighttpd serving WORK/web on 127.0.0.1:8080 (the
 # build's default publisher address) and the project's FTP server serving WORK/ftp on
