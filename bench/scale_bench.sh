@@ -12,15 +12,21 @@
 #   ORVIX_SCALE_FILES, ORVIX_SCALE_BYTES: the release's size (100000, 1073741824)
 #   ORVIX_SCALE_WORK: where the trees go (default /var/tmp; needs about 4 GiB)
 #   ORVIX_SCALE_KEEP=1: keep them afterwards
+#   ORVIX_SCALE_TREES=DIR: use the trees a kept run left in DIR instead of making them
+#   ORVIX_SCALE_QUICK=1: only the update without pauses, and no single-phase benchmarks
 # Needs root (the network namespace, port 21).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 files=${ORVIX_SCALE_FILES:-100000}
 bytes=${ORVIX_SCALE_BYTES:-1073741824}
-work=$(mktemp -d "${ORVIX_SCALE_WORK:-/var/tmp}/orvix-scale-XXXXXX")
-[ "${ORVIX_SCALE_KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
-chmod 755 "$work"
+if [ -n "${ORVIX_SCALE_TREES:-}" ]; then
+  work=$(cd "$ORVIX_SCALE_TREES" && pwd)
+else
+  work=$(mktemp -d "${ORVIX_SCALE_WORK:-/var/tmp}/orvix-scale-XXXXXX")
+  [ "${ORVIX_SCALE_KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
+  chmod 755 "$work"
+fi
 pack=$build/tools/orvix-pack
 job=$build/tools/orvix-job
 . "$root/scripts/lib/publisher.sh"
@@ -56,19 +62,25 @@ run() {
     { echo "scale_bench: the $label job left files that differ from the release" >&2; exit 1; }
 }
 
-echo "scale_bench: making the trees ($files files, $bytes bytes) in $work"
-publish base 10 100000
-publish scale "$files" "$bytes"
+if [ -z "${ORVIX_SCALE_TREES:-}" ]; then
+  echo "scale_bench: making the trees ($files files, $bytes bytes) in $work"
+  publish base 10 100000
+  publish scale "$files" "$bytes"
+fi
 entries=$("$pack" inspect "$work/scale/web/sv/Compress.fix" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["entries"]))' 2>/dev/null || echo "$files")
 
 run base base --no-pauses
 run scale nopause --no-pauses
-run scale pauses
+labels=nopause
+if [ "${ORVIX_SCALE_QUICK:-0}" != 1 ]; then
+  run scale pauses
+  labels="nopause pauses"
+fi
 
 base_kb=$(cat "$work/base/rss-base")
 echo
 echo "cores: $(nproc); catalogue entries: $entries"
-for label in nopause pauses; do
+for label in $labels; do
   echo
   echo "== the update, $([ $label = nopause ] && echo 'without the progress pauses' || echo "with the product's pauses")"
   python3 "$root/bench/scale/phases.py" "$work/scale/events-$label" "$work/scale/release" "$work/scale/old" \
@@ -78,6 +90,7 @@ for label in nopause pauses; do
        "$(( (kb - base_kb) * 1024 / entries )) bytes per catalogue entry"
 done
 
+[ "${ORVIX_SCALE_QUICK:-0}" = 1 ] && exit 0
 echo
 echo "== the single-phase benchmarks of this build"
 "$build/bench/catalogue_bench" --benchmark_filter=BM_CatalogueLoad 2>/dev/null | grep BM_ || true
