@@ -142,7 +142,8 @@ private:
     FileResult ExtractFile(const CFileItem& entry);
     PartResult UnpackPart(const CFileItem& part, CReplacementFile& target);
     PartResult UnpackRun(const CFileItem& part, int package, CReplacementFile& target);
-    void DeletePackages(const std::set<std::string>& names) const;
+    void DeletePackages(const std::set<std::string>& names);
+    void ClosePackage();
     bool CommitPending();
     void SyncCommitted();
     bool PendingTarget(const std::string& path) const;
@@ -168,6 +169,16 @@ private:
     std::string m_strPendingPackage;  // the package the pending files end in
     // For every file system that renames went to: a folder on it, synced at the end.
     std::unordered_map<uint64_t, std::string> m_committedOn;
+
+    // The folder the last file went to (as the catalogue names it), made already: the
+    // files of one folder follow one another, and making its path again for each of
+    // them costs a lookup and a mkdir for every level of it.
+    std::string m_strMadeFolder;
+    // The package file of the last part, still open: the parts of one package follow
+    // one another too.
+    std::string m_strOpenPackage;
+    std::string m_strOpenPackagePath;  // its local path, for the error texts
+    os::CScopedFd m_package;
 
     CChunkBuffer m_source;
     CChunkBuffer m_target;
@@ -215,8 +226,15 @@ void CExtraction::PostProgress() const {
         gui::PostMessage(m_pProgress->Handle(), gui::WM_UPDATE_PROGRESS, m_nBegun, m_nTotal);
 }
 
-void CExtraction::DeletePackages(const std::set<std::string>& names) const {
+void CExtraction::DeletePackages(const std::set<std::string>& names) {
+    if (!names.empty()) ClosePackage();
     for (const std::string& name : names) os::DeleteFile(m_strTemp + name);
+}
+
+void CExtraction::ClosePackage() {
+    m_package.Reset(-1);
+    m_strOpenPackage.clear();
+    m_strOpenPackagePath.clear();
 }
 
 int CExtraction::Run() {
@@ -305,12 +323,23 @@ bool CExtraction::PendingTarget(const std::string& path) const {
 }
 
 CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
-    CreateFolderPath(os::FsPath(m_strGame + entry.m_strFolder));
+    const std::string folder = m_strGame + entry.m_strFolder;
+    const bool folderMade = folder == m_strMadeFolder;
+    if (!folderMade) CreateFolderPath(os::FsPath(folder));
     std::string targetPath = os::FsPath(m_strGame + entry.GetPath());
     auto owned = std::make_unique<CReplacementFile>();
     CReplacementFile& target = *owned;
     std::string error;
-    if (!target.Create(targetPath, error)) {
+    bool created = target.Create(targetPath, error);
+    if (!created && folderMade) {
+        // The folder went away since the last file: made again, as for a new one.
+        CreateFolderPath(os::FsPath(folder));
+        targetPath = os::FsPath(m_strGame + entry.GetPath());
+        error.clear();
+        created = target.Create(targetPath, error);
+    }
+    m_strMadeFolder = created ? folder : std::string();
+    if (!created) {
         gui::AfxMessageBox(entry.m_strName + kTargetErrorText + error);
         return FileResult::Stop;
     }
@@ -366,19 +395,27 @@ CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
 }
 
 CExtraction::PartResult CExtraction::UnpackPart(const CFileItem& part, CReplacementFile& target) {
-    std::string packagePath = os::FsPath(m_strTemp + part.m_strPackage);
-    os::CScopedFd package(::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string name = m_strTemp + part.m_strPackage;
+    if (!m_package.IsOpen() || name != m_strOpenPackage) {
+        ClosePackage();
+        m_strOpenPackagePath = os::FsPath(name);
+        m_package.Reset(::open(m_strOpenPackagePath.c_str(), O_RDONLY | O_CLOEXEC));
+        m_strOpenPackage = name;
+    }
+    // The length is taken again for every part: it bounds the part's run.
     struct stat st;
     int openError = 0;
-    if (!package.IsOpen() || fstat(package.Get(), &st) != 0)
+    if (!m_package.IsOpen() || fstat(m_package.Get(), &st) != 0)
         openError = errno;
     else if (!S_ISREG(st.st_mode))
         openError = EISDIR;
     if (openError) {
-        gui::AfxMessageBox(part.m_strName + kPackageOpenErrorText + packagePath + ": " +
+        gui::AfxMessageBox(part.m_strName + kPackageOpenErrorText + m_strOpenPackagePath + ": " +
                            std::strerror(openError));
+        ClosePackage();
         return PartResult::OpenFailed;
     }
+    const int package = m_package.Get();
 
     uint64_t length = static_cast<uint64_t>(st.st_size);
     uint64_t offset = part.m_dwPartOffset;
@@ -386,7 +423,7 @@ CExtraction::PartResult CExtraction::UnpackPart(const CFileItem& part, CReplacem
         gui::AfxMessageBox(part.m_strPackage + kWrongFormatText);
         return PartResult::OutOfRange;
     }
-    PartResult result = UnpackRun(part, package.Get(), target);
+    PartResult result = UnpackRun(part, package, target);
     if (result == PartResult::ChunkFailed)
         gui::AfxMessageBox(part.m_strPackage + kUncompressErrorText);
     return result;
