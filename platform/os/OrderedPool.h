@@ -1,6 +1,6 @@
 #pragma once
 // Runs jobs 0, 1, 2, ... on a few threads, ahead of the one thread that takes their
-// results, and hands the results back in job order. At most a window of jobs (a few
+// results, and hands the results back in job order. At most a window of jobs (a number
 // per thread) is started and not yet taken, so memory stays small however many jobs
 // there are. With one thread or none (or when no thread can be created) nothing runs
 // ahead: Take runs the next job itself, on the caller's thread.
@@ -25,8 +25,11 @@ class COrderedPoolCore {
 public:
     using Run = std::function<void(size_t job, size_t slot, const std::atomic<bool>& cancelled)>;
 
-    // Jobs started ahead of the one taken, per thread.
-    static constexpr size_t kAheadPerThread = 4;
+    // Jobs started ahead of the one taken, per thread. Many: jobs differ in length (a
+    // large file among small ones), and a short window fills behind one long job, so
+    // that the other threads wait for it instead of running on. A result is small;
+    // only running jobs hold anything else.
+    static constexpr size_t kAheadPerThread = 64;
 
     COrderedPoolCore(size_t jobs, unsigned threads, Run run);
     ~COrderedPoolCore();

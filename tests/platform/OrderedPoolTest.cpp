@@ -28,7 +28,8 @@ struct CJobRecord {
 TEST(OrderedPoolTest, ResultsComeInJobOrderAndStayWithinTheWindow) {
     for (unsigned threads : {0u, 1u, 2u, 5u}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
-        constexpr size_t kJobs = 200;
+        // Several windows' worth of jobs, so that the window is what bounds them.
+        constexpr size_t kJobs = 3 * 5 * COrderedPoolCore::kAheadPerThread;
         const size_t window = COrderedPoolCore::Window(kJobs, threads);
         EXPECT_EQ(window, threads <= 1 ? 1u : threads * COrderedPoolCore::kAheadPerThread);
         std::atomic<size_t> taken{0};
