@@ -29,6 +29,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/ModulePath.h"
 #include "platform/os/Process.h"
+#include "tools/job/EventWriter.h"
 
 namespace {
 
@@ -54,12 +55,11 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
+// Set for the whole of main; events come from the job's thread and from main's.
+job::CEventWriter* g_pWriter = nullptr;
+
 void Print(const std::string& event, const std::string& text = "") {
-    const std::string line = event + OneLine(text);
-    std::lock_guard lock(g_outMutex);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    g_pWriter->WriteLine(event + OneLine(text));
 }
 
 // Messages: progress and boxes are printed, WM_CLOSE ends the run.
@@ -108,6 +108,9 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
+    // Destroyed last, on every way out: it writes what is left.
+    job::CEventWriter writer(STDOUT_FILENO);
+    g_pWriter = &writer;
     std::string game = argv[1];
     std::string publisher;
     int region = -1;
