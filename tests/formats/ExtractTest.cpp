@@ -221,6 +221,30 @@ TEST_F(ExtractTest, FolderEntryMakesOneLevelFileEntryAllOfThem) {
     EXPECT_EQ(Installed("x\\y\\z\\f.dat"), "deep");
 }
 
+// The files of one folder make its path once; a folder that goes away before the next
+// of its files (removed by the player meanwhile) is made again for that file.
+TEST_F(ExtractTest, FolderRemovedBetweenTwoOfItsFilesIsMadeAgain) {
+    CPackage pack;
+    CPackage::Run first = pack.Add("first"), second = pack.Add("second");
+    Package("p.fix", pack);
+    Add(FileEntry("a\\b\\", "one.dat", "p.fix", first, 5));
+    Add(FileEntry("a\\b\\", "two.dat", "p.fix", second, 6));
+    bool removed = false;
+    m_rec.SetObserver([&](const RecordedEvent& e) -> gui::LRESULT {
+        // The first file's chunk is in; its new file has no name yet, so the folder is
+        // empty and goes.
+        if (!removed && e.kind == RecordedEvent::Kind::Post && e.msg == gui::WM_UPDATE_PROGRESS)
+            removed = rmdir(os::ToLocalPath(m_game + "a\\b").c_str()) == 0;
+        return 0;
+    });
+    EXPECT_EQ(Run(), 1);
+    m_rec.SetObserver(nullptr);
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(m_rec.Boxes().empty()) << testing::PrintToString(m_rec.Boxes());
+    EXPECT_EQ(Installed("a\\b\\one.dat"), "first");
+    EXPECT_EQ(Installed("a\\b\\two.dat"), "second");
+}
+
 TEST_F(ExtractTest, ReadOnlyInstalledFileIsReplacedAndGetsTheRecordedAttribute) {
     CPackage pack;
     CPackage::Run run = pack.Add("new bytes");
