@@ -224,7 +224,15 @@ std::string GetOpenFileMD5(FILE* stream, const std::function<bool()>& stopped) {
 }
 
 FILE* OpenFileForDigest(const std::string& path) {
-    const int fd = ::open(os::FsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    // The path as it is names the file nearly always; only when it does not is the
+    // letter case looked up, which costs a lookup of the path first.
+    const std::string local = os::ToLocalPath(path);
+    int fd = ::open(local.c_str(), kFlags);
+    if (fd < 0) {
+        const std::string resolved = os::FsPath(path);
+        if (resolved != local) fd = ::open(resolved.c_str(), kFlags);
+    }
     if (fd < 0) return nullptr;
     // Reads of a regular file never wait anyway; the flag only kept the open from it.
     const int flags = fcntl(fd, F_GETFL);
