@@ -6,7 +6,8 @@
 # a network namespace of their own). Reports each phase's time, bytes and rate, and the
 # job's peak memory beside that of the same job on a release of 10 files (the fixed
 # base), once without the progress pauses and once with the product's pauses. Ends
-# with the single-phase benchmarks of the same build for the cost per byte.
+# with the single-phase benchmarks of the same build for the cost per byte, and the
+# same phases done by the engine alone on the same trees (bench/scale_phase_bench.cpp).
 #
 # usage: bench/scale_bench.sh BUILD_DIR
 #   ORVIX_SCALE_FILES, ORVIX_SCALE_BYTES: the release's size (100000, 1073741824)
@@ -96,3 +97,6 @@ echo "== the single-phase benchmarks of this build"
 "$build/bench/catalogue_bench" --benchmark_filter=BM_CatalogueLoad 2>/dev/null | grep BM_ || true
 "$build/bench/compare_bench" 2>/dev/null | grep BM_ || true
 "$build/bench/extract_bench" --benchmark_filter='BM_Extract/' 2>/dev/null | grep BM_ || true
+echo
+echo "== the same phases by the engine alone, in-process, on these trees (the same files)"
+ORVIX_SCALE_TREE="$work/scale" "$build/bench/scale_phase_bench" 2>/dev/null | grep BM_ || true
