@@ -132,6 +132,7 @@ private:
     // A finished file, checked and waiting for its rename.
     struct PendingFile {
         std::unique_ptr<CReplacementFile> target;
+        std::string path;  // the target's local path
         const CFileItem* entry;
         const CFileItem* lastPart;
     };
@@ -293,10 +294,10 @@ bool CExtraction::CommitPending() {
             failed = i;
             break;
         }
-        m_committedOn.emplace(fileSystem, FolderOf(os::FsPath(m_strGame + file.entry->GetPath())));
-        // As the desktop platform's status call, a failure here is not reported.
-        os::SetStatus(os::FsPath(m_strGame + file.lastPart->GetPath()),
-                      file.lastPart->m_status.ToOs());
+        if (!m_committedOn.count(fileSystem)) m_committedOn.emplace(fileSystem, FolderOf(file.path));
+        // As the desktop platform's status call, a failure here is not reported. The
+        // last part names the same file (letter case aside, which the path resolves).
+        os::SetStatus(file.path, file.lastPart->m_status.ToOs());
         RecordDone(*file.entry);
     }
     const bool ok = failed == m_pending.size();
@@ -318,7 +319,7 @@ void CExtraction::SyncCommitted() {
 
 bool CExtraction::PendingTarget(const std::string& path) const {
     for (const PendingFile& file : m_pending)
-        if (os::FsPath(m_strGame + file.entry->GetPath()) == path) return true;
+        if (file.path == path) return true;
     return false;
 }
 
@@ -388,7 +389,7 @@ CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
         DeletePackages(damaged);
         return FileResult::Next;
     }
-    m_pending.push_back({std::move(owned), &entry, part});
+    m_pending.push_back({std::move(owned), std::move(targetPath), &entry, part});
     m_strPendingPackage = part->m_strPackage;
     if (m_pending.size() >= kMaxPendingFiles && !CommitPending()) return FileResult::Stop;
     return FileResult::Next;
