@@ -389,6 +389,7 @@ CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
         DeletePackages(damaged);
         return FileResult::Next;
     }
+    target.StartWriteBack();
     m_pending.push_back({std::move(owned), std::move(targetPath), &entry, part});
     m_strPendingPackage = part->m_strPackage;
     if (m_pending.size() >= kMaxPendingFiles && !CommitPending()) return FileResult::Stop;

@@ -52,6 +52,7 @@ bool CReplacementFile::Create(const std::string& target, std::string& error) {
     size_t slash = target.rfind('/');
     m_strFolder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     m_nSize = 0;
+    m_nWriteBackAt = 0;
     m_strHead.clear();
 
     // The unnamed form needs /proc to give the file its name at the end.
@@ -94,7 +95,15 @@ bool CReplacementFile::Write(const void* data, size_t size, std::string& error) 
         return false;
     }
     m_nSize += size;
+    if (m_nSize - m_nWriteBackAt >= kWriteBackStep) StartWriteBack();
     return true;
+}
+
+void CReplacementFile::StartWriteBack() {
+    if (m_fd < 0 || m_nSize == m_nWriteBackAt) return;
+    // Only starts the writing; a file system without it loses nothing but the overlap.
+    (void)::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    m_nWriteBackAt = m_nSize;
 }
 
 bool CReplacementFile::Sync(bool wholeFileSystem, std::string& error) {

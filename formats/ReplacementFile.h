@@ -23,7 +23,12 @@ public:
     // `target` is a local path (already through os::FsPath). On failure `error`
     // describes the cause.
     bool Create(const std::string& target, std::string& error);
+    // The bytes start on their way to the disk every kWriteBackStep bytes, and with
+    // StartWriteBack once the file is whole, so that the sync before Commit finds
+    // little left to wait for.
+    static constexpr uint64_t kWriteBackStep = 4u << 20;
     bool Write(const void* data, size_t size, std::string& error);
+    void StartWriteBack();
     uint64_t Size() const { return m_nSize; }
     // Makes the bytes written so far durable, so that a power cut after Commit finds the
     // new file whole. One sync of the file system that holds the file (`wholeFileSystem`)
@@ -49,5 +54,6 @@ private:
     bool m_bAllowUnnamed = true;
     bool m_bUnnamed = false;
     uint64_t m_nSize = 0;
+    uint64_t m_nWriteBackAt = 0;  // m_nSize when write-back was last started
     std::string m_strHead;  // the first bytes written, for the new file's mode
 };
