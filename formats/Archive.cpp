@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,6 +24,9 @@ constexpr uint32_t kBigClassTagBit = 0x80000000u;
 constexpr uint16_t kWideStringMark = 0xFFFE;
 constexpr uint16_t kLongStringMark = 0xFFFF;
 constexpr uint16_t kLongCountMark = 0xFFFF;
+
+// Heights are held in a byte.
+static_assert(CArchive::kMaxDepth < 0xFF);
 
 }  // namespace
 
@@ -127,7 +131,7 @@ uint32_t CArchive::ReadDwordSlow() {
     return os::LoadLe32(b);
 }
 
-std::string CArchive::ReadString() {
+std::string_view CArchive::ReadText(std::string& scratch) {
     uint32_t length = ReadByte();
     if (length == 0xFF) {
         uint16_t word = ReadWord();
@@ -143,13 +147,40 @@ std::string CArchive::ReadString() {
         return {};
     }
     if (Available(length)) {
-        std::string text(reinterpret_cast<const char*>(m_pCur), length);
+        std::string_view text(reinterpret_cast<const char*>(m_pCur), length);
         m_pCur += length;
         return text;
     }
-    std::string text(length, '\0');
-    if (!ReadRaw(text.data(), length)) return {};
-    return text;
+    scratch.assign(length, '\0');
+    if (!ReadRaw(scratch.data(), length)) return {};
+    return scratch;
+}
+
+std::string CArchive::ReadString() {
+    std::string scratch;
+    const std::string_view text = ReadText(scratch);
+    if (text.data() == scratch.data()) return scratch;
+    return std::string(text);
+}
+
+void CArchive::Field(CSharedText& value) {
+    if (IsStoring()) {
+        WriteString(value.view());
+        return;
+    }
+    std::string scratch;
+    const std::string_view text = ReadText(scratch);
+    if (!m_pTexts) m_pTexts = std::make_unique<CTextPool>();
+    value = m_pTexts->Intern(text);
+}
+
+void CArchive::Field(CShortText& value) {
+    if (IsStoring()) {
+        WriteString(value.view());
+        return;
+    }
+    std::string scratch;
+    value = ReadText(scratch);
 }
 
 uint32_t CArchive::ReadCount(uint32_t minBytesEach) {
@@ -182,18 +213,26 @@ const CRuntimeClass* CArchive::ReadClassRecord() {
         Fail("wrong schema for class " + std::string(name, length));
         return nullptr;
     }
-    Numbered entry;
-    entry.cls = cls;
-    return AddNumber(std::move(entry)) ? cls : nullptr;
+    if (!AddNumber(nullptr)) return nullptr;
+    m_loadClasses.emplace_back(static_cast<uint32_t>(m_loadObjects.size()), cls);
+    return cls;
 }
 
-bool CArchive::AddNumber(Numbered entry) {
-    if (m_loadNumbers.size() >= kMaxNumbers) {
+bool CArchive::AddNumber(std::shared_ptr<CObject> object) {
+    if (m_loadObjects.size() >= kMaxNumbers) {
         Fail("too many classes and objects");
         return false;
     }
-    m_loadNumbers.push_back(std::move(entry));
+    m_loadObjects.push_back(std::move(object));
+    m_loadHeights.push_back(0);
     return true;
+}
+
+const CRuntimeClass* CArchive::LoadedClass(uint32_t number) const {
+    // Class numbers are added in increasing order.
+    auto it = std::lower_bound(m_loadClasses.begin(), m_loadClasses.end(), number,
+                               [](const auto& entry, uint32_t n) { return entry.first < n; });
+    return it != m_loadClasses.end() && it->first == number ? it->second : nullptr;
 }
 
 void CArchive::NoteChildHeight(uint32_t height) {
@@ -209,18 +248,18 @@ std::shared_ptr<CObject> CArchive::ReadObject() {
     if (!(number & kBigClassTagBit)) {
         // An object read earlier in this archive.
         if (number == 0) return nullptr;
-        if (number > m_loadNumbers.size() || !m_loadNumbers[number - 1].object) {
+        if (number > m_loadObjects.size() || !m_loadObjects[number - 1]) {
             Fail("object number names no object");
             return nullptr;
         }
-        const Numbered& earlier = m_loadNumbers[number - 1];
+        const uint32_t height = m_loadHeights[number - 1];
         // An object that would hold itself could never be destroyed.
-        if (earlier.height == 0) {
+        if (height == 0) {
             Fail("object refers to one that holds it");
             return nullptr;
         }
-        NoteChildHeight(earlier.height);
-        return earlier.object;
+        NoteChildHeight(height);
+        return m_loadObjects[number - 1];
     }
 
     const CRuntimeClass* cls = nullptr;
@@ -229,12 +268,11 @@ std::shared_ptr<CObject> CArchive::ReadObject() {
         if (!cls) return nullptr;
     } else {
         uint32_t classNumber = number & ~kBigClassTagBit;
-        if (classNumber == 0 || classNumber > m_loadNumbers.size() ||
-            !m_loadNumbers[classNumber - 1].cls) {
+        cls = LoadedClass(classNumber);
+        if (!cls) {
             Fail("class number names no class");
             return nullptr;
         }
-        cls = m_loadNumbers[classNumber - 1].cls;
     }
 
     if (m_childHeights.size() >= kMaxDepth) {
@@ -247,10 +285,8 @@ std::shared_ptr<CObject> CArchive::ReadObject() {
         return nullptr;
     }
     // The object takes its number before its fields are read.
-    Numbered entry;
-    entry.object = object;
-    if (!AddNumber(std::move(entry))) return nullptr;
-    size_t index = m_loadNumbers.size() - 1;
+    if (!AddNumber(object)) return nullptr;
+    size_t index = m_loadObjects.size() - 1;
 
     m_childHeights.push_back(0);
     object->Serialize(*this);
@@ -262,7 +298,7 @@ std::shared_ptr<CObject> CArchive::ReadObject() {
         Fail("objects nested too deep");
         return nullptr;
     }
-    m_loadNumbers[index].height = height;
+    m_loadHeights[index] = static_cast<uint8_t>(height);
     NoteChildHeight(height);
     return object;
 }

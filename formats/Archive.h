@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "formats/Object.h"
+#include "formats/SharedText.h"
+#include "formats/ShortText.h"
 #include "formats/Time.h"
 #include "platform/os/LittleEndian.h"
 
@@ -100,15 +102,11 @@ public:
     void Field(std::string& value) {
         IsStoring() ? WriteString(value) : void(value = ReadString());
     }
+    // Texts that repeat across a file's objects are read into one shared block each.
+    void Field(CSharedText& value);
+    void Field(CShortText& value);
 
 private:
-    // One number of a loading archive: a class, or an object.
-    struct Numbered {
-        const CRuntimeClass* cls = nullptr;  // set for a class
-        std::shared_ptr<CObject> object;     // set for an object
-        uint32_t height = 0;                 // 0 while the object's fields are being read
-    };
-
     bool Available(size_t size) const { return static_cast<size_t>(m_pEnd - m_pCur) >= size; }
     uint8_t ReadByteSlow();
     uint16_t ReadWordSlow();
@@ -118,7 +116,12 @@ private:
     void WriteRaw(const void* data, size_t size);
     bool FlushBuffer();
     const CRuntimeClass* ReadClassRecord();
-    bool AddNumber(Numbered entry);
+    // Gives the next number to an object, or to a class (null).
+    bool AddNumber(std::shared_ptr<CObject> object);
+    const CRuntimeClass* LoadedClass(uint32_t number) const;
+    // A string record's text: a view into the buffer, or into `scratch` when the text
+    // crosses the buffer's end. Valid until the next read.
+    std::string_view ReadText(std::string& scratch);
     void NoteChildHeight(uint32_t height);
     void WriteNumberTag(uint32_t number, bool newObjectOfClass);
 
@@ -136,9 +139,15 @@ private:
     size_t m_nBuffered = 0;
     std::unique_ptr<uint8_t[]> m_buffer;
 
-    std::vector<Numbered> m_loadNumbers;  // number n at index n - 1
+    // Load: number n at index n - 1. A catalogue numbers one object per entry, so the
+    // table is kept lean: the object (null for a class), its height (0 while its fields
+    // are being read; never above kMaxDepth), and the few classes beside.
+    std::vector<std::shared_ptr<CObject>> m_loadObjects;
+    std::vector<uint8_t> m_loadHeights;
+    std::vector<std::pair<uint32_t, const CRuntimeClass*>> m_loadClasses;  // by number
     // For the object being read at each depth: the greatest height among its elements.
     std::vector<uint32_t> m_childHeights;
+    std::unique_ptr<CTextPool> m_pTexts;  // load: the shared texts read so far
     std::unordered_map<const void*, uint32_t> m_storeNumbers;  // classes and objects
     uint32_t m_nNextStoreNumber = 1;
 };

@@ -51,19 +51,64 @@ struct CCheck {
     bool openFailed = false;  // traced as a file that cannot be opened
 };
 
+// What the digest list says of one path.
+struct CListed {
+    enum class State : uint8_t {
+        Unlisted,
+        Digest,   // `digest` holds the listed line: 32 lowercase hexadecimal digits
+        Foreign,  // a line that no computed digest can equal
+    };
+    State state = State::Unlisted;
+    uint8_t digest[16] = {};
+};
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// A digest line as the comparison needs it. Computed digests are 32 lowercase
+// hexadecimal digits, so that form is kept in 16 bytes and any other line only ever
+// differs from them.
+CListed ListedDigest(std::string_view line) {
+    CListed listed;
+    listed.state = CListed::State::Foreign;
+    if (line.size() != 2 * sizeof listed.digest) return listed;
+    for (size_t i = 0; i < sizeof listed.digest; ++i) {
+        const int high = HexValue(line[2 * i]);
+        const int low = HexValue(line[2 * i + 1]);
+        if (high < 0 || low < 0) return listed;
+        listed.digest[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+    listed.state = CListed::State::Digest;
+    return listed;
+}
+
+bool SameDigest(const CListed& listed, const std::string& computed) {
+    if (listed.state != CListed::State::Digest || computed.size() != 2 * sizeof listed.digest)
+        return false;
+    static const char kHex[] = "0123456789abcdef";
+    for (size_t i = 0; i < sizeof listed.digest; ++i) {
+        if (computed[2 * i] != kHex[listed.digest[i] >> 4] ||
+            computed[2 * i + 1] != kHex[listed.digest[i] & 0x0F])
+            return false;
+    }
+    return true;
+}
+
 // Whether the installed file at `fullPath` must be rebuilt. A listed file is current
 // only when its digest equals the listed one; a file whose digest cannot be computed
 // ("") matches nothing, also not an empty digest line. The file is opened once, for
 // the open test and its digest together. Stopped when `stopped` says so before the
 // file is opened or while it is read.
-CCheck CheckInstalledFile(const std::string& fullPath, const std::string& relativePath,
-                 const CVersionList& list, const std::function<bool()>& stopped) {
+CCheck CheckInstalledFile(const std::string& fullPath, const CListed& listed,
+                          const std::function<bool()>& stopped) {
     using State = CCheck::State;
     if (stopped()) return {State::Stopped, false};
     FILE* file = OpenFileForDigest(fullPath);
     if (!file) return {State::Needed, true};
-    const std::optional<std::string_view> listed = list.FindDigest("\\" + relativePath);
-    if (!listed) {
+    if (listed.state == CListed::State::Unlisted) {
         // A folder opens here but is no file that can be read; a device or a FIFO is
         // not a game file either, and the extraction replaces it.
         struct stat st;
@@ -76,7 +121,7 @@ CCheck CheckInstalledFile(const std::string& fullPath, const std::string& relati
         if (stopped()) return {State::Stopped, false};
         return {State::Needed, !os::CanOpenForReading(fullPath)};
     }
-    return {*listed != digest ? State::Needed : State::Current, false};
+    return {SameDigest(listed, digest) ? State::Current : State::Needed, false};
 }
 
 // What the comparison does with an entry, as far as the entry and the ones before it
@@ -117,16 +162,72 @@ private:
 
 // The entries whose files the comparison will hash, in entry order: up to the first
 // refused path, and nothing past it.
-std::vector<size_t> PlanChecks(const CFileManager::ItemList& entries,
-                               const std::string& gameFolder) {
-    std::vector<size_t> plan;
+std::vector<uint32_t> PlanChecks(const CFileManager::ItemList& entries, size_t count,
+                                 const std::string& gameFolder) {
+    std::vector<uint32_t> plan;
     CEntryWalk walk(gameFolder);
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         CEntryWalk::Step step = walk.Next(*entries[i], entries[i]->GetPath(), nullptr);
         if (step == CEntryWalk::Step::Refused) break;
-        if (step == CEntryWalk::Step::Check) plan.push_back(i);
+        if (step == CEntryWalk::Step::Check) plan.push_back(static_cast<uint32_t>(i));
     }
+    plan.shrink_to_fit();
     return plan;
+}
+
+// Whether a digest list's path line names the entry's path.
+bool NamesEntry(std::string_view line, const CFileItem& entry) {
+    const std::string_view folder = entry.m_strFolder;
+    const std::string_view name = entry.m_strName;
+    return line.size() == 1 + folder.size() + name.size() && line[0] == '\\' &&
+           line.substr(1, folder.size()) == folder && line.substr(1 + folder.size()) == name;
+}
+
+// What the digest list says of each planned entry. The list is read pair by pair and
+// kept only as far as the plan needs it: a release's list is as long as its catalogue.
+// False when the list holds more pairs than it may; a list that cannot be opened names
+// no file.
+bool ReadListed(const std::string& listPath, const CFileManager::ItemList& entries,
+                const std::vector<uint32_t>& plan, std::vector<CListed>& listed) {
+    listed.assign(plan.size(), CListed{});
+    // Open addressing over the planned paths: job number + 1, 0 free. A path planned
+    // more than once (parts that are not neighbours) takes the first job's verdict.
+    size_t size = 16;
+    while (size < plan.size() * 2) size *= 2;
+    std::vector<uint32_t> slots(size, 0);
+    const size_t mask = size - 1;
+    std::vector<std::pair<uint32_t, uint32_t>> repeats;  // (job, the first job of its path)
+    for (size_t job = 0; job < plan.size(); ++job) {
+        const std::string line = "\\" + entries[plan[job]]->GetPath();
+        for (size_t slot = std::hash<std::string_view>{}(line) & mask;; slot = (slot + 1) & mask) {
+            if (slots[slot] == 0) {
+                slots[slot] = static_cast<uint32_t>(job + 1);
+                break;
+            }
+            if (NamesEntry(line, *entries[plan[slots[slot] - 1]])) {
+                repeats.emplace_back(static_cast<uint32_t>(job), slots[slot] - 1);
+                break;
+            }
+        }
+    }
+    std::vector<bool> seen(plan.size(), false);  // the first pair of a path wins
+    bool tooLarge = false;
+    CVersionList::Scan(
+        listPath,
+        [&](std::string_view path, std::string_view digest) {
+            for (size_t slot = std::hash<std::string_view>{}(path) & mask; slots[slot];
+                 slot = (slot + 1) & mask) {
+                const uint32_t job = slots[slot] - 1;
+                if (!NamesEntry(path, *entries[plan[job]])) continue;
+                if (!seen[job]) listed[job] = ListedDigest(digest);
+                seen[job] = true;
+                return;
+            }
+        },
+        &tooLarge);
+    if (tooLarge) return false;
+    for (const auto& [job, first] : repeats) listed[job] = listed[first];
+    return true;
 }
 
 }  // namespace
@@ -138,18 +239,22 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
     SetStatus(progress, "Version Checking");
     os::Sleep(GetComparePause());
 
+    // The loop appends to this catalogue, which may be the server catalogue itself: it
+    // examines only the entries there were at the start, and the room for what it may
+    // append is made now, so that the hashing threads never see the entries move.
+    const ItemList& entries = server->Items();
+    const size_t count = entries.size();
+    if (server == this) m_itemList.reserve(2 * count);
+    const std::vector<uint32_t> plan = PlanChecks(entries, count, gameFolder);
+
     // The list is read once; a list that cannot be opened names no file, so every
     // existing file counts as current and only missing ones are needed.
-    CVersionList list;
-    if (!list.Load(digestListPath) && list.TooLarge()) {
+    std::vector<CListed> listed;
+    if (!ReadListed(digestListPath, entries, plan, listed)) {
         gui::AfxMessageBox("Cannot Read Version List\n" + digestListPath);
         return 0;
     }
 
-    // A snapshot of the entries: the loop appends to this catalogue, which may be the
-    // server catalogue itself.
-    const ItemList entries = server->Items();
-    const std::vector<size_t> plan = PlanChecks(entries, gameFolder);
     // Declared after what its jobs read: it stops and joins its threads first.
     os::COrderedPool<CCheck> checks(
         plan.size(), CheckThreadCount(),
@@ -159,16 +264,18 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
             const std::function<bool()> stopped = [&] {
                 return cancelled.load(std::memory_order_relaxed) || (stop && *stop);
             };
-            const std::string relativePath = entries[plan[job]]->GetPath();
-            return CheckInstalledFile(gameFolder + relativePath, relativePath, list, stopped);
+            return CheckInstalledFile(gameFolder + entries[plan[job]]->GetPath(), listed[job],
+                                      stopped);
         });
 
     CEntryWalk walk(gameFolder);
     uint32_t examined = 0;
     bool lastNeeded = false;
     CCheck last;
-    for (const auto& entry : entries) {
+    for (size_t i = 0; i < count; ++i) {
         if (stop && *stop) return 0;
+        // A reference to the element would not survive the appends below.
+        const std::shared_ptr<CFileItem> entry = entries[i];
         if (examined > kProgressTotal) examined = kProgressTotal;
         std::string relativePath = entry->GetPath();
         SetStatus(progress, "Checking " + entry->m_strName);

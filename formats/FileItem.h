@@ -7,6 +7,8 @@
 
 #include "formats/FileStatus.h"
 #include "formats/Object.h"
+#include "formats/SharedText.h"
+#include "formats/ShortText.h"
 #include "formats/Time.h"
 
 class CFileItem : public CObject {
@@ -22,6 +24,9 @@ public:
     // The entry's path below the game folder, in the catalogue's backslash form.
     std::string GetPath() const { return m_strFolder + m_strName; }
 
+    // The texts that repeat across a release's entries are shared; the name is held
+    // inline. The fields lie in this order so that the item packs into few bytes: a
+    // release holds one item per file and part.
     uint32_t m_bDirectory = 1;  // 1: a folder entry, 0: a file entry
     CTime m_time;
     uint16_t m_wMoreParts = 0;  // nonzero: the file goes on in the part m_wPartIndex + 1
@@ -30,12 +35,12 @@ public:
     uint32_t m_dwFileSize = 0;    // the whole installed file
     uint32_t m_dwPartLength = 0;  // this part's run of chunks in its package file
     uint32_t m_dwPartOffset = 0;  // where that run starts
-    std::string m_strServerFolder;
-    std::string m_strPackage;  // the package file holding this part; "" for none
-    std::string m_strFolder;   // below the game folder, with a trailing "\"; "" for the game folder
-    std::string m_strName;
     CFileStatus m_status;  // applied to the unpacked file (the last part's)
     uint32_t m_dwReserved1 = 0;
     uint32_t m_dwReserved2 = 0;
     uint32_t m_dwReserved3 = 0;
+    CSharedText m_strServerFolder;
+    CSharedText m_strPackage;  // the package file holding this part; "" for none
+    CSharedText m_strFolder;   // below the game folder, with a trailing "\"; "" for the game folder
+    CShortText m_strName;
 };

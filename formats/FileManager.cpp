@@ -87,9 +87,18 @@ bool CFileManager::Load(const std::string& path) {
     size_t packages = m_compressList.GetCount();
     size_t items = m_itemList.size();
 
-    CArchive ar(fd.Get(), CArchive::load);
-    Serialize(ar);
-    if (!ar.Failed()) return true;
+    bool failed;
+    {
+        CArchive ar(fd.Get(), CArchive::load);
+        Serialize(ar);
+        failed = ar.Failed();
+    }
+    if (!failed) {
+        // The list grew by doubling; a release's catalogue is held for the whole job,
+        // and the archive's own tables are gone by now.
+        m_itemList.shrink_to_fit();
+        return true;
+    }
 
     m_strHeader = std::move(header);
     m_dwVersion = version;

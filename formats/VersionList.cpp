@@ -13,11 +13,11 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/ScopedFd.h"
 
-// Cuts bytes into lines and lines into pairs; fed block by block. The lines kept go
-// straight into the list's text block.
+// Cuts bytes into lines and lines into pairs; fed block by block. Each pair goes to
+// the sink as it ends; the pending path line waits in a buffer of its own.
 class CVersionList::CBuilder {
 public:
-    CBuilder(std::string& text, std::vector<Entry>& entries) : m_text(text), m_entries(entries) {}
+    explicit CBuilder(const PairSink& sink) : m_sink(sink) {}
 
     // False once the list has ended (empty path line) or grown too large.
     bool Feed(const char* data, size_t size) {
@@ -38,10 +38,10 @@ public:
         if (m_bEnded) return;
         if (m_bInLine) EndLine(false);
         if (m_bEnded || !m_bHavePath) return;
-        if (m_entries.size() >= kMaxPairs)
+        if (m_nPairs >= kMaxPairs)
             m_bTooLarge = true;
         else
-            m_entries.push_back({m_path.path, m_path.digest, m_path.pathLength, 0});
+            Pair("");
     }
 
     bool TooLarge() const { return m_bTooLarge; }
@@ -65,42 +65,40 @@ private:
         if (m_line.size() > kMaxLine) m_line.resize(kMaxLine);
         size_t nul = m_line.find('\0');
         if (nul != std::string::npos) m_line.resize(nul);
-        Line(m_line);
+        Line();
         m_line.clear();
         m_bOverlong = false;
         m_bInLine = false;
     }
 
-    void Line(const std::string& line) {
+    void Line() {
         if (!m_bHavePath) {
-            if (line.empty()) {
+            if (m_line.empty()) {
                 m_bEnded = true;
                 return;
             }
-            m_path.path = static_cast<uint32_t>(m_text.size());
-            m_path.pathLength = static_cast<uint16_t>(line.size());
-            m_path.digest = m_path.path + m_path.pathLength;
-            m_text += line;
+            m_path.swap(m_line);
             m_bHavePath = true;
             return;
         }
-        if (m_entries.size() >= kMaxPairs) {
+        if (m_nPairs >= kMaxPairs) {
             m_bTooLarge = true;
             m_bEnded = true;
             return;
         }
-        Entry e = m_path;
-        e.digest = static_cast<uint32_t>(m_text.size());
-        e.digestLength = static_cast<uint16_t>(line.size());
-        m_text += line;
-        m_entries.push_back(e);
+        Pair(m_line);
+    }
+
+    void Pair(std::string_view digest) {
+        m_sink(m_path, digest);
+        ++m_nPairs;
         m_bHavePath = false;
     }
 
-    std::string& m_text;
-    std::vector<Entry>& m_entries;
+    const PairSink& m_sink;
     std::string m_line;
-    Entry m_path{};  // the pending path line, in m_text
+    std::string m_path;  // the pending path line
+    size_t m_nPairs = 0;
     bool m_bInLine = false;
     bool m_bOverlong = false;
     bool m_bHavePath = false;
@@ -133,9 +131,21 @@ void CVersionList::BuildIndex() {
     }
 }
 
-bool CVersionList::Finish(CBuilder& builder) {
-    builder.Finish();
-    if (builder.TooLarge()) {
+CVersionList::PairSink CVersionList::Keeper() {
+    return [this](std::string_view path, std::string_view digest) {
+        Entry e;
+        e.path = static_cast<uint32_t>(m_text.size());
+        e.pathLength = static_cast<uint16_t>(path.size());
+        m_text += path;
+        e.digest = static_cast<uint32_t>(m_text.size());
+        e.digestLength = static_cast<uint16_t>(digest.size());
+        m_text += digest;
+        m_entries.push_back(e);
+    };
+}
+
+bool CVersionList::Finish(bool tooLarge) {
+    if (tooLarge) {
         Clear();
         m_bTooLarge = true;
         return false;
@@ -147,22 +157,35 @@ bool CVersionList::Finish(CBuilder& builder) {
 bool CVersionList::Parse(std::string_view text) {
     Clear();
     m_text.reserve(text.size());
-    CBuilder builder(m_text, m_entries);
+    const PairSink keep = Keeper();
+    CBuilder builder(keep);
     builder.Feed(text.data(), text.size());
-    return Finish(builder);
+    builder.Finish();
+    return Finish(builder.TooLarge());
 }
 
 bool CVersionList::Load(const std::string& path) {
     Clear();
+    // The kept lines are never longer than the file, so a release's list fits in one
+    // allocation; a larger file (whose list may end early) grows as it is read.
+    static constexpr uint64_t kReserveAtMost = 64 << 20;
+    bool tooLarge = false;
+    const bool read = Scan(path, Keeper(), &tooLarge, [this](uint64_t size) {
+        m_text.reserve(static_cast<size_t>(std::min(size, kReserveAtMost)));
+    });
+    if (!read && !tooLarge) return false;
+    return Finish(tooLarge);
+}
+
+bool CVersionList::Scan(const std::string& path, const PairSink& sink, bool* tooLarge,
+                        const std::function<void(uint64_t)>& sized) {
+    if (tooLarge) *tooLarge = false;
     os::CScopedFd fd(::open(os::FsPath(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (sized && st.st_size > 0) sized(static_cast<uint64_t>(st.st_size));
 
-    // The kept lines are never longer than the file, so a release's list fits in one
-    // allocation; a larger file (whose list may end early) grows as it is read.
-    constexpr off_t kReserveAtMost = 64 << 20;
-    if (st.st_size > 0) m_text.reserve(static_cast<size_t>(std::min(st.st_size, kReserveAtMost)));
-    CBuilder builder(m_text, m_entries);
+    CBuilder builder(sink);
     constexpr size_t kBlock = 64 * 1024;
     std::unique_ptr<char[]> block(new char[kBlock]);
     for (;;) {
@@ -171,7 +194,12 @@ bool CVersionList::Load(const std::string& path) {
         if (n <= 0) break;  // the end, or a read error, which ends the list there
         if (!builder.Feed(block.get(), static_cast<size_t>(n))) break;
     }
-    return Finish(builder);
+    builder.Finish();
+    if (builder.TooLarge()) {
+        if (tooLarge) *tooLarge = true;
+        return false;
+    }
+    return true;
 }
 
 std::vector<CVersionList::Pair> CVersionList::Pairs() const {

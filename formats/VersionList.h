@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,14 @@ public:
     // The same over text in memory.
     bool Parse(std::string_view text);
 
+    // Reads the file pair by pair, as Load does, without keeping it: `sink` gets each
+    // pair in the list's order (the views last only for the call). False when it cannot
+    // be opened or holds more than kMaxPairs pairs (*tooLarge then tells; the pairs
+    // given so far are then no list). `sized`, when set, first gets the file's size.
+    using PairSink = std::function<void(std::string_view path, std::string_view digest)>;
+    static bool Scan(const std::string& path, const PairSink& sink, bool* tooLarge,
+                     const std::function<void(uint64_t)>& sized = {});
+
     std::vector<Pair> Pairs() const;
     size_t Count() const { return m_entries.size(); }
     bool TooLarge() const { return m_bTooLarge; }
@@ -56,8 +65,10 @@ private:
 
     void Clear();
     void BuildIndex();
+    // A sink that appends each pair to the list.
+    PairSink Keeper();
     // Ends a read: refuses a list over the cap, or indexes what was read.
-    bool Finish(CBuilder& builder);
+    bool Finish(bool tooLarge);
     std::string_view PathOf(const Entry& e) const { return {m_text.data() + e.path, e.pathLength}; }
     std::string_view DigestOf(const Entry& e) const { return {m_text.data() + e.digest, e.digestLength}; }
 

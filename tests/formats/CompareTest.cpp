@@ -314,6 +314,45 @@ TEST_F(CompareTest, RepeatedPathIsExaminedAgainOnlyAfterANeededOne) {
     }
 }
 
+// A path that comes back after other entries is hashed again, against the same
+// listed digest.
+TEST_F(CompareTest, PathPlannedTwiceIsJudgedByItsOneListedDigest) {
+    const std::string x = "content";
+    for (const bool current : {true, false}) {
+        SCOPED_TRACE(current ? "current" : "needed");
+        m_server.RemoveAllItems();
+        m_needed.RemoveAllItems();
+        Entry("", "a.dat", &x).m_wMoreParts = 1;
+        Entry("", "b.dat", &x);
+        Entry("", "a.dat").m_wPartIndex = 1;
+        List("\\a.dat\n" + Md5Of(current ? x : "other") + "\n\\b.dat\n" + Md5Of(x) + "\n");
+        EXPECT_EQ(Run(), 1);
+        EXPECT_EQ(NeededPaths(), current ? std::vector<std::string>{}
+                                         : std::vector<std::string>({"a.dat#0", "a.dat#1"}));
+    }
+}
+
+// The catalogue compared with itself examines the entries it had and appends the
+// needed ones after them, with the hashing threads still reading the first ones.
+TEST_F(CompareTest, CatalogueComparedWithItselfAppendsCopies) {
+    SetCheckThreads(4);
+    const std::string x = "content";
+    std::string list;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".dat";
+        Entry("", name, &x);
+        list += "\\" + name + "\n" + Md5Of(i % 3 ? x : "other") + "\n";
+    }
+    List(list);
+    EXPECT_EQ(m_server.Compare(m_game, &m_server, &m_progress, m_game + "fix/VersionCheck.vck"), 1);
+    ASSERT_EQ(m_server.GetCount(), 400u);
+    for (int i = 0; i < 100; ++i) {
+        const CFileItem& copy = *m_server.Items()[300 + i];
+        EXPECT_EQ(copy.GetPath(), "f" + std::to_string(3 * i) + ".dat");
+        EXPECT_NE(&copy, m_server.Items()[3 * i].get());
+    }
+}
+
 TEST_F(CompareTest, PathWithoutADotIsNeverNeededUnlessTheGameFolderHasOne) {
     m_server.AddTail(FolderEntry("", "data"));
     Entry("", "README");

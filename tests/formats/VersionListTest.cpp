@@ -78,6 +78,16 @@ TEST(VersionListTest, FileReadsAsTheSameTextInMemory) {
     ASSERT_TRUE(fromFile.FindDigest("\\data\\file19999.dat"));
     EXPECT_EQ(*fromFile.FindDigest("\\data\\file19999.dat"), std::to_string(19999 * 7));
 
+    // Scanning gives the same pairs without keeping them.
+    Pairs scanned;
+    bool tooLarge = true;
+    EXPECT_TRUE(CVersionList::Scan(
+        dir / "list.vck",
+        [&](std::string_view path, std::string_view digest) { scanned.emplace_back(path, digest); },
+        &tooLarge));
+    EXPECT_FALSE(tooLarge);
+    EXPECT_EQ(scanned, PairsOf(fromText));
+
     CVersionList missing;
     EXPECT_FALSE(missing.Load(dir / "none.vck"));
     EXPECT_FALSE(missing.TooLarge());
@@ -92,6 +102,13 @@ TEST(VersionListTest, ListBeyondTheCapIsRefusedWhole) {
     EXPECT_FALSE(list.Parse(text));
     EXPECT_TRUE(list.TooLarge());
     EXPECT_TRUE(list.Pairs().empty());
+
+    CTempDir dir;
+    WriteText(dir / "big.vck", text);
+    bool tooLarge = false;
+    EXPECT_FALSE(CVersionList::Scan(dir / "big.vck", [](std::string_view, std::string_view) {},
+                                    &tooLarge));
+    EXPECT_TRUE(tooLarge);
 
     text.resize(text.size() - 4);  // exactly at the cap
     EXPECT_TRUE(list.Parse(text));
