@@ -72,12 +72,20 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
-// Folder and name with letter case folded; the folder's length keeps the two apart.
-std::string PathKey(const std::string& folder, const std::string& name) {
-    std::string key = std::to_string(folder.size()) + ':';
-    key += MbsUpper(folder);
-    key += MbsUpper(name);
-    return key;
+// Folder and name with letter case folded: a hash of them, and whether two entries
+// name the same file. The folder's length keeps "a\\" + "bc" and "a\\b" + "c" apart.
+uint64_t PathHash(const CFileItem& entry) {
+    const uint64_t folderSize = entry.m_strFolder.size();
+    uint64_t hash = 14695981039346656037ull;
+    for (int b = 0; b < 8; ++b) {
+        hash ^= (folderSize >> (8 * b)) & 0xFF;
+        hash *= 1099511628211ull;
+    }
+    return MbsUpperHash(entry.m_strName, MbsUpperHash(entry.m_strFolder, hash));
+}
+
+bool SamePath(const CFileItem& a, const CFileItem& b) {
+    return MbsUpperEqual(a.m_strFolder, b.m_strFolder) && MbsUpperEqual(a.m_strName, b.m_strName);
 }
 
 // Reads exactly `size` bytes at `offset`, fewer only at the end of the file.
@@ -162,9 +170,10 @@ private:
     bool m_bFailed = false;
     std::string m_strWriteError;
 
-    std::unordered_map<std::string, const CFileItem*> m_parts;  // key + part index: first entry
-    std::unordered_map<std::string, std::vector<const CFileItem*>> m_files;  // key: all entries
-    std::unordered_set<std::string> m_doneKeys;  // keys that the done catalogue may hold
+    // The entries by PathHash, in catalogue order: every part of a file is among the
+    // entries of its hash, beside those of any other path with the same hash.
+    std::unordered_map<uint64_t, std::vector<const CFileItem*>> m_byPath;
+    std::unordered_set<uint64_t> m_doneHashes;  // paths that the done catalogue may hold
 
     std::vector<PendingFile> m_pending;
     std::string m_strPendingPackage;  // the package the pending files end in
@@ -203,23 +212,20 @@ bool CExtraction::CheckPaths() const {
 }
 
 void CExtraction::BuildIndex() {
-    for (const auto& entry : m_catalogue.Items()) {
-        std::string key = PathKey(entry->m_strFolder, entry->m_strName);
-        m_parts.emplace(key + '#' + std::to_string(entry->m_wPartIndex), entry.get());
-        m_files[key].push_back(entry.get());
-    }
+    for (const auto& entry : m_catalogue.Items()) m_byPath[PathHash(*entry)].push_back(entry.get());
     if (m_pDone) {
-        for (const auto& entry : m_pDone->Items())
-            m_doneKeys.insert(PathKey(entry->m_strFolder, entry->m_strName));
+        for (const auto& entry : m_pDone->Items()) m_doneHashes.insert(PathHash(*entry));
     }
 }
 
 // The first entry of the same folder and name (letter case ignored) with this part
-// index, as FindPart gives it, without a scan per part.
+// index, as FindPart gives it, without a scan of the catalogue per part.
 const CFileItem* CExtraction::FindPart(const CFileItem& entry, uint16_t partIndex) const {
-    auto it =
-        m_parts.find(PathKey(entry.m_strFolder, entry.m_strName) + '#' + std::to_string(partIndex));
-    return it == m_parts.end() ? nullptr : it->second;
+    auto it = m_byPath.find(PathHash(entry));
+    if (it == m_byPath.end()) return nullptr;
+    for (const CFileItem* item : it->second)
+        if (item->m_wPartIndex == partIndex && SamePath(*item, entry)) return item;
+    return nullptr;
 }
 
 void CExtraction::PostProgress() const {
@@ -480,8 +486,8 @@ CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int packag
 // The done catalogue keeps, for every installed file, the entries of its parts.
 void CExtraction::RecordDone(const CFileItem& entry) {
     if (!m_pDone) return;
-    std::string key = PathKey(entry.m_strFolder, entry.m_strName);
-    if (m_doneKeys.count(key)) {
+    const uint64_t hash = PathHash(entry);
+    if (m_doneHashes.count(hash)) {
         std::vector<std::shared_ptr<CFileItem>> kept;
         for (const auto& item : m_pDone->Items()) {
             if (!(MbsEqualNoCase(item->m_strFolder, entry.m_strFolder) &&
@@ -491,8 +497,9 @@ void CExtraction::RecordDone(const CFileItem& entry) {
         m_pDone->RemoveAllItems();
         for (auto& item : kept) m_pDone->AddTail(std::move(item));
     }
-    for (const CFileItem* item : m_files[key]) m_pDone->AddTail(std::make_shared<CFileItem>(*item));
-    m_doneKeys.insert(key);
+    for (const CFileItem* item : m_byPath[hash])
+        if (SamePath(*item, entry)) m_pDone->AddTail(std::make_shared<CFileItem>(*item));
+    m_doneHashes.insert(hash);
 }
 
 }  // namespace
