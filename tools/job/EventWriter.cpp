@@ -20,11 +20,13 @@ void CEventWriter::WriteLine(std::string_view line) {
     {
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [&] { return m_pending.size() < kMaxPending; });
+        const bool first = m_pending.empty();
         m_pending.append(line);
         m_pending += '\n';
-        wake = m_bIdle;
+        wake = first || m_pending.size() >= kMaxPending / 2;
     }
-    // While the thread writes it finds the new lines by itself.
+    // Only the first line of a batch wakes the thread (and a batch that grows large):
+    // a wake-up per line would cost more than the write it saves.
     if (wake) m_work.notify_one();
 }
 
@@ -32,10 +34,11 @@ void CEventWriter::Run() {
     std::string batch;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_bIdle = true;
         m_work.wait(lock, [&] { return !m_pending.empty() || m_bStop; });
-        m_bIdle = false;
         if (m_pending.empty()) return;  // stopped, and everything is out
+        // The lines of a burst gather for a moment and go out in one write.
+        m_work.wait_for(lock, kGather,
+                        [&] { return m_bStop || m_pending.size() >= kMaxPending / 2; });
         batch.swap(m_pending);
         lock.unlock();
         m_room.notify_all();

@@ -1,9 +1,11 @@
 #pragma once
 // orvix-job's output: lines handed over by any thread are written, in the order they
-// were handed over, by a thread of its own, as soon as it can. A burst of events (one
-// or two per installed file while they are checked) then costs one write to the
-// reader instead of one each, and the job's threads do not wait for that reader
-// unless it lags far behind: beyond kMaxPending bytes a writer waits, as at a full pipe.
+// were handed over, by a thread of its own, at most kGather after they came. A burst
+// of events (one or two per installed file while they are checked, one per block of a
+// download) then costs one write to the reader instead of one each, and the job's
+// threads do not wait for that reader unless it lags far behind: beyond kMaxPending
+// bytes a writer waits, as at a full pipe.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -16,6 +18,8 @@ namespace job {
 class CEventWriter {
 public:
     static constexpr size_t kMaxPending = 64 * 1024;
+    // How long the lines of a burst may wait to go out together.
+    static constexpr std::chrono::milliseconds kGather{2};
 
     // `fd` is not owned; it stays open while the writer lives.
     explicit CEventWriter(int fd);
@@ -35,7 +39,6 @@ private:
     std::condition_variable m_work;  // the thread waits for lines
     std::condition_variable m_room;  // writers wait for the thread to take the lines
     std::string m_pending;
-    bool m_bIdle = false;  // the thread waits on m_work
     bool m_bStop = false;
     std::thread m_thread;  // last: it starts once the rest is ready
 };
