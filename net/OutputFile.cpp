@@ -55,7 +55,14 @@ bool COutputFile::Write(const char* data, size_t size) {
 bool COutputFile::Commit() {
     if (!m_fd.IsOpen()) return false;
     bool ok = !m_bFailed;
-    if (!m_strTemp.empty()) ok = ok && ::fsync(m_fd.Get()) == 0;
+    if (!m_strTemp.empty()) {
+        ok = ok && ::fsync(m_fd.Get()) == 0;
+    } else if (ok) {
+        // A finished download (a package) is not needed on disk yet, but the sync that
+        // later makes the extracted files durable would wait for all of its bytes at
+        // once. Starting their write-back now lets it run beside the next download.
+        (void)::sync_file_range(m_fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     ok = m_fd.Close() == 0 && ok;
     if (!m_strTemp.empty()) {
         ok = ok && ::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0;
