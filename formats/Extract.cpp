@@ -73,15 +73,10 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Folder and name with letter case folded: a hash of them, and whether two entries
-// name the same file. The folder's length keeps "a\\" + "bc" and "a\\b" + "c" apart.
+// name the same file. Paths that share a hash ("a\\" + "bc" and "a\\b" + "c") are told
+// apart by SamePath.
 uint64_t PathHash(const CFileItem& entry) {
-    const uint64_t folderSize = entry.m_strFolder.size();
-    uint64_t hash = 14695981039346656037ull;
-    for (int b = 0; b < 8; ++b) {
-        hash ^= (folderSize >> (8 * b)) & 0xFF;
-        hash *= 1099511628211ull;
-    }
-    return MbsUpperHash(entry.m_strName, MbsUpperHash(entry.m_strFolder, hash));
+    return MbsUpperHash(entry.m_strName, MbsUpperHash(entry.m_strFolder));
 }
 
 bool SamePath(const CFileItem& a, const CFileItem& b) {
