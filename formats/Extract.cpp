@@ -13,20 +13,20 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "formats/DeflateChunkDecoder.h"
+#include "formats/BackgroundSync.h"
+#include "formats/ChunkDecodeAhead.h"
+#include "formats/ChunkDecoder.h"
 #include "formats/FileManager.h"
 #include "formats/MbcsText.h"
 #include "formats/Pauses.h"
 #include "formats/ReplacementFile.h"
 #include "formats/ServerPath.h"
-#include "formats/ZlibChunkDecoder.h"
 #include "platform/gui/Messages.h"
 #include "platform/os/Clock.h"
 #include "platform/os/CreateFolderPath.h"
@@ -36,13 +36,6 @@
 #include "platform/os/Trace.h"
 
 namespace {
-
-// The build picks the chunk decoder (ORVIX_DECODER): libdeflate, or zlib to compare.
-#ifdef ORVIX_DECODER_ZLIB
-using CChunkDecoder = CZlibChunkDecoder;
-#else
-using CChunkDecoder = CDeflateChunkDecoder;
-#endif
 
 constexpr size_t kChunkHeader = 8;
 // Deflate cannot expand more than 1032 to 1: a chunk that claims more is damaged, and
@@ -65,6 +58,9 @@ constexpr const char* kPackageOpenErrorText = " File Write Error\n";
 // Finished files wait for their rename in batches of at most this many (each holds
 // its new file open until then).
 constexpr size_t kMaxPendingFiles = 128;
+// Every so many bytes of finished files, a sync of the file system starts in the
+// background, so that the batch's own sync waits only for the last of them.
+constexpr uint64_t kPresyncStep = 8u << 20;
 
 // The folder of a local path, with its trailing "/" ("./" for a bare name).
 std::string FolderOf(const std::string& path) {
@@ -82,38 +78,6 @@ uint64_t PathHash(const CFileItem& entry) {
 bool SamePath(const CFileItem& a, const CFileItem& b) {
     return MbsUpperEqual(a.m_strFolder, b.m_strFolder) && MbsUpperEqual(a.m_strName, b.m_strName);
 }
-
-// Reads exactly `size` bytes at `offset`, fewer only at the end of the file.
-bool ReadAt(int fd, uint64_t offset, uint8_t* data, size_t size, size_t& got) {
-    got = 0;
-    while (got < size) {
-        ssize_t n = ::pread(fd, data + got, size - got, static_cast<off_t>(offset + got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// A buffer that grows to the largest chunk seen and is reused for the next ones.
-class CChunkBuffer {
-public:
-    uint8_t* Reserve(uint64_t size) {
-        if (size < 1) size = 1;
-        if (size > m_nCapacity) {
-            m_data.reset(new (std::nothrow) uint8_t[size]);
-            m_nCapacity = m_data ? size : 0;
-        }
-        return m_data.get();
-    }
-
-private:
-    std::unique_ptr<uint8_t[]> m_data;
-    uint64_t m_nCapacity = 0;
-};
 
 // One call of Extract: the catalogue's entries indexed once, the current file and the
 // outcome so far.
@@ -146,6 +110,8 @@ private:
     FileResult ExtractFile(const CFileItem& entry);
     PartResult UnpackPart(const CFileItem& part, CReplacementFile& target);
     PartResult UnpackRun(const CFileItem& part, int package, CReplacementFile& target);
+    bool CheckChunk(int package, uint64_t offset, int64_t remaining, uint64_t sizeBefore,
+                    uint64_t& stored, uint64_t& original) const;
     void DeletePackages(const std::set<std::string>& names);
     void ClosePackage();
     bool CommitPending();
@@ -185,9 +151,13 @@ private:
     std::string m_strOpenPackagePath;  // its local path, for the error texts
     os::CScopedFd m_package;
 
+    CBackgroundSync m_presync;
+    uint64_t m_nUnsynced = 0;  // bytes of the files finished since the last request
+
     CChunkBuffer m_source;
     CChunkBuffer m_target;
     CChunkDecoder m_decoder;  // one for all the chunks of this extraction
+    CChunkDecodeAhead m_ahead;  // the next chunk of a run, while one is written
 };
 
 // Every path from the catalogue must stay in its folder before anything is touched.
@@ -391,6 +361,11 @@ CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
         return FileResult::Next;
     }
     target.StartWriteBack();
+    m_nUnsynced += target.Size();
+    if (m_nUnsynced >= kPresyncStep) {
+        m_presync.Request(target.Descriptor());
+        m_nUnsynced = 0;
+    }
     m_pending.push_back({std::move(owned), std::move(targetPath), &entry, part});
     m_strPendingPackage = part->m_strPackage;
     if (m_pending.size() >= kMaxPendingFiles && !CommitPending()) return FileResult::Stop;
@@ -436,46 +411,74 @@ CExtraction::PartResult CExtraction::UnpackPart(const CFileItem& part, CReplacem
 // the run, or whose stream is not a complete zlib stream decoding to exactly its
 // stated length o, is a damaged chunk. Bytes that follow the stream's end inside the
 // chunk's c bytes play no part, as with uncompress.
+//
+// While a chunk is written, the next one is checked and decoded ahead; its outcome is
+// taken only once this chunk is written and its progress posted, as without it.
 CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int package,
                                                CReplacementFile& target) {
+    // Nothing decoded ahead outlives the run: the package may be closed after it.
+    struct CDropAhead {
+        CChunkDecodeAhead& ahead;
+        ~CDropAhead() { ahead.Drop(); }
+    } dropAhead{m_ahead};
+
     uint64_t offset = part.m_dwPartOffset;
     // Signed, as the format's run length: 0x80000000 and more unpacks nothing.
     int64_t remaining = static_cast<int32_t>(part.m_dwPartLength);
+    uint64_t stored = 0, original = 0;
+    bool sound = remaining <= 0 || CheckChunk(package, offset, remaining, target.Size(), stored, original);
     while (remaining > 0) {
-        uint8_t header[kChunkHeader];
-        size_t got = 0;
-        if (remaining < static_cast<int64_t>(kChunkHeader) ||
-            !ReadAt(package, offset, header, sizeof header, got) || got != sizeof header)
-            return PartResult::ChunkFailed;
-        uint64_t stored = os::LoadLe32(header);
-        uint64_t original = os::LoadLe32(header + 4);
-        if (static_cast<int64_t>(kChunkHeader + stored) > remaining) return PartResult::ChunkFailed;
-        if (stored == 0 && original != 0) return PartResult::ChunkFailed;
-        if (original > stored * kMaxDeflateRatio || original > kMaxChunkLength)
-            return PartResult::ChunkFailed;
-        // A file the catalogue can describe has fewer than 2^32 bytes: a longer one
-        // could never pass the size test, so it is not written on.
-        if (target.Size() + original > kMaxFileSize) return PartResult::ChunkFailed;
-
+        if (!sound) return PartResult::ChunkFailed;
+        const uint8_t* bytes = nullptr;
         if (stored > 0) {
-            uint8_t* source = m_source.Reserve(stored);
-            uint8_t* output = m_target.Reserve(original);
-            if (!source || !output) return PartResult::ChunkFailed;
-            if (!ReadAt(package, offset + kChunkHeader, source, stored, got) || got != stored)
-                return PartResult::ChunkFailed;
-            // A stream that asks for a preset dictionary is as damaged as one that does
-            // not decode.
-            if (!m_decoder.Decode(source, stored, output, original)) return PartResult::ChunkFailed;
-            if (!target.Write(output, original, m_strWriteError)) return PartResult::WriteFailed;
+            bytes = m_ahead.Started() ? m_ahead.Take()
+                                      : ReadAndDecodeChunk(package, offset + kChunkHeader, stored,
+                                                           original, m_decoder, m_source, m_target);
+            if (!bytes) return PartResult::ChunkFailed;
         }
+        const uint64_t nextOffset = offset + kChunkHeader + stored;
+        const int64_t nextRemaining = remaining - static_cast<int64_t>(kChunkHeader + stored);
+        uint64_t nextStored = 0, nextOriginal = 0;
+        bool nextSound = true;
+        if (nextRemaining > 0) {
+            nextSound = CheckChunk(package, nextOffset, nextRemaining, target.Size() + original,
+                                   nextStored, nextOriginal);
+            if (nextSound && nextStored > 0)
+                m_ahead.Start(package, nextOffset + kChunkHeader, nextStored, nextOriginal);
+        }
+        if (stored > 0 && !target.Write(bytes, original, m_strWriteError))
+            return PartResult::WriteFailed;
 
-        offset += kChunkHeader + stored;
-        remaining -= static_cast<int64_t>(kChunkHeader + stored);
+        offset = nextOffset;
+        remaining = nextRemaining;
         os::TraceF("%d %d\n", static_cast<int>(offset), static_cast<int>(remaining));
         PostProgress();
         os::Sleep(GetExtractPause());
+        stored = nextStored;
+        original = nextOriginal;
+        sound = nextSound;
     }
     return PartResult::Ok;
+}
+
+// The header of the chunk at `offset`, with `remaining` bytes of its run left there and
+// `sizeBefore` bytes of the file before it: its stored and original lengths, when the
+// chunk fits its run and its claims can be taken.
+bool CExtraction::CheckChunk(int package, uint64_t offset, int64_t remaining,
+                             uint64_t sizeBefore, uint64_t& stored, uint64_t& original) const {
+    uint8_t header[kChunkHeader];
+    size_t got = 0;
+    if (remaining < static_cast<int64_t>(kChunkHeader) ||
+        !ReadAt(package, offset, header, sizeof header, got) || got != sizeof header)
+        return false;
+    stored = os::LoadLe32(header);
+    original = os::LoadLe32(header + 4);
+    if (static_cast<int64_t>(kChunkHeader + stored) > remaining) return false;
+    if (stored == 0 && original != 0) return false;
+    if (original > stored * kMaxDeflateRatio || original > kMaxChunkLength) return false;
+    // A file the catalogue can describe has fewer than 2^32 bytes: a longer one could
+    // never pass the size test, so it is not written on.
+    return sizeBefore + original <= kMaxFileSize;
 }
 
 // The done catalogue keeps, for every installed file, the entries of its parts.

@@ -36,6 +36,8 @@ public:
     // it for one of them only. The file system's identity is FileSystem().
     bool Sync(bool wholeFileSystem, std::string& error);
     uint64_t FileSystem() const;
+    // The new file's descriptor until Commit or Abandon, -1 after.
+    int Descriptor() const { return m_fd; }
     // Puts the new file in place of the target. It takes the target's permission bits,
     // or for a new target those of a plain creation, executable when the bytes begin
     // as a program (os::ReplacementMode).

@@ -379,6 +379,55 @@ TEST_F(ExtractTest, DamagedPackageLeavesTheInstalledFileAndIsDeleted) {
     }
 }
 
+// A damaged chunk in the middle of a run shows only once the chunks before it are
+// written and their progress posted, whichever of its parts is damaged.
+TEST_F(ExtractTest, DamageInALaterChunkShowsAfterTheChunksBeforeIt) {
+    constexpr size_t kChunkSize = 4096, kGood = 3;
+    const std::string data = Data(6 * kChunkSize, 13);
+    std::string before;  // the sound chunks ahead of the damaged one
+    for (size_t i = 0; i < kGood; ++i) before += Chunk(data.substr(i * kChunkSize, kChunkSize));
+    const std::string third = Chunk(data.substr(kGood * kChunkSize, kChunkSize));
+    const std::string stream = third.substr(8);
+    const uint32_t c = static_cast<uint32_t>(stream.size());
+    std::string flipped = stream;
+    for (size_t i = 2; i < flipped.size(); i += 5) flipped[i] = static_cast<char>(~flipped[i]);
+    std::string after;
+    for (size_t i = kGood + 1; i < 6; ++i) after += Chunk(data.substr(i * kChunkSize, kChunkSize));
+
+    const struct {
+        const char* name;
+        std::string chunks;
+    } rows[] = {
+        {"damaged stream", before + RawChunk(c, kChunkSize, flipped) + after},
+        {"stated length off by one", before + RawChunk(c, kChunkSize + 1, stream) + after},
+        {"chunk longer than the run", before + RawChunk(c + 100000, kChunkSize, stream)},
+        {"header cut off", before + third.substr(0, 5)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_rec.Clear();
+        m_needed.RemoveAllItems();
+        Install("data\\file.dat", "installed");
+        CPackage pack;
+        CPackage::Run run = pack.AddRaw(row.chunks);
+        Package("bad.fix", pack);
+        Add(FileEntry("data\\", "file.dat", "bad.fix", run, static_cast<uint32_t>(data.size())));
+
+        EXPECT_EQ(Run(), 0);
+        std::vector<std::string> order;
+        for (const RecordedEvent& e : m_rec.Events()) {
+            if (e.kind == RecordedEvent::Kind::Post && e.msg == gui::WM_UPDATE_PROGRESS)
+                order.push_back("progress");
+            else if (e.kind == RecordedEvent::Kind::Box)
+                order.push_back(e.text);
+        }
+        EXPECT_EQ(order, std::vector<std::string>({"progress", "progress", "progress",
+                                                   "bad.fix Uncompress Error",
+                                                   "bad.fix Wrong Formatted CompressFile"}));
+        EXPECT_EQ(Installed("data\\file.dat"), "installed");
+    }
+}
+
 // As with zlib's uncompress, a chunk's stream ends where its own end says; what
 // follows it inside the chunk's stored length is passed over.
 TEST_F(ExtractTest, BytesAfterAStreamInsideItsChunkArePassedOver) {
