@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include "formats/BackgroundSync.h"
 #include "formats/ChunkDecodeAhead.h"
 #include "formats/ChunkDecoder.h"
+#include "formats/DeferredClose.h"
 #include "formats/FileManager.h"
 #include "formats/MbcsText.h"
 #include "formats/Pauses.h"
@@ -58,6 +60,12 @@ constexpr const char* kPackageOpenErrorText = " File Write Error\n";
 // Finished files wait for their rename in batches of at most this many (each holds
 // its new file open until then).
 constexpr size_t kMaxPendingFiles = 128;
+// Replaced files are freed in the background only while the disk has this much room
+// beyond what is held, and this many free inodes: nearer a full disk the next files
+// may need their blocks, and they are freed at their rename, as without it.
+constexpr uint64_t kDeferRoom = 1ull << 30;
+constexpr uint64_t kDeferInodes = 65536;
+
 // Every so many bytes of finished files, a sync of the file system starts in the
 // background, so that the batch's own sync waits only for the last of them.
 constexpr uint64_t kPresyncStep = 8u << 20;
@@ -110,6 +118,8 @@ private:
     FileResult ExtractFile(const CFileItem& entry);
     PartResult UnpackPart(const CFileItem& part, CReplacementFile& target);
     PartResult UnpackRun(const CFileItem& part, int package, CReplacementFile& target);
+    bool WriteChunk(CReplacementFile& target, const uint8_t* bytes, uint64_t size);
+    bool RoomToDefer() const;
     bool CheckChunk(int package, uint64_t offset, int64_t remaining, uint64_t sizeBefore,
                     uint64_t& stored, uint64_t& original) const;
     void DeletePackages(const std::set<std::string>& names);
@@ -152,6 +162,7 @@ private:
     os::CScopedFd m_package;
 
     CBackgroundSync m_presync;
+    CDeferredClose m_replaced;  // the files renames replaced, freed meanwhile
     uint64_t m_nUnsynced = 0;  // bytes of the files finished since the last request
 
     CChunkBuffer m_source;
@@ -258,13 +269,25 @@ bool CExtraction::CommitPending() {
         if ((fileSystem == 0 || synced.insert(fileSystem).second) && !target.Sync(true, error))
             failed = i;
     }
+    const bool defer = RoomToDefer();
+    if (!defer) m_replaced.Flush();
     for (size_t i = 0; i < m_pending.size() && failed == m_pending.size(); ++i) {
         PendingFile& file = m_pending[i];
         const uint64_t fileSystem = file.target->FileSystem();
+        // The file about to be replaced, held so that its blocks are freed later.
+        os::CScopedFd replaced;
+        uint64_t replacedBytes = 0;
+        struct stat st;
+        if (defer) {
+            replaced.Reset(::open(file.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (replaced.IsOpen() && ::fstat(replaced.Get(), &st) == 0)
+                replacedBytes = static_cast<uint64_t>(st.st_blocks) * 512;
+        }
         if (!file.target->Commit(error)) {
             failed = i;
             break;
         }
+        m_replaced.Add(std::move(replaced), replacedBytes);
         if (!m_committedOn.count(fileSystem)) m_committedOn.emplace(fileSystem, FolderOf(file.path));
         // As the desktop platform's status call, a failure here is not reported. The
         // last part names the same file (letter case aside, which the path resolves).
@@ -286,6 +309,16 @@ void CExtraction::SyncCommitted() {
         if (dir.IsOpen() && ::syncfs(dir.Get()) != 0) (void)::fsync(dir.Get());
     }
     m_committedOn.clear();
+}
+
+bool CExtraction::RoomToDefer() const {
+    if (m_pending.empty()) return false;
+    struct statvfs st;
+    if (::statvfs(FolderOf(m_pending.front().path).c_str(), &st) != 0) return false;
+    uint64_t needed = kDeferRoom + m_replaced.HeldBytes();
+    for (const PendingFile& file : m_pending) needed += file.target->Size();
+    const bool inodes = st.f_files == 0 || st.f_favail >= kDeferInodes;  // 0: not counted
+    return inodes && static_cast<uint64_t>(st.f_bavail) * st.f_frsize >= needed;
 }
 
 bool CExtraction::PendingTarget(const std::string& path) const {
@@ -446,8 +479,7 @@ CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int packag
             if (nextSound && nextStored > 0)
                 m_ahead.Start(package, nextOffset + kChunkHeader, nextStored, nextOriginal);
         }
-        if (stored > 0 && !target.Write(bytes, original, m_strWriteError))
-            return PartResult::WriteFailed;
+        if (stored > 0 && !WriteChunk(target, bytes, original)) return PartResult::WriteFailed;
 
         offset = nextOffset;
         remaining = nextRemaining;
@@ -459,6 +491,19 @@ CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int packag
         sound = nextSound;
     }
     return PartResult::Ok;
+}
+
+bool CExtraction::WriteChunk(CReplacementFile& target, const uint8_t* bytes, uint64_t size) {
+    if (target.Write(bytes, size, m_strWriteError)) return true;
+    // A disk (or a quota) that is full may lack just the blocks of replaced files not
+    // freed yet: freed, the bytes are written once more.
+    const int error = target.WriteError();
+    if ((error != ENOSPC && error != EDQUOT) || m_replaced.HeldBytes() == 0) return false;
+    m_replaced.Flush();
+    std::string again;
+    if (!target.Rewind() || !target.Write(bytes, size, again)) return false;
+    m_strWriteError.clear();
+    return true;
 }
 
 // The header of the chunk at `offset`, with `remaining` bytes of its run left there and

@@ -91,12 +91,18 @@ bool CReplacementFile::Write(const void* data, size_t size, std::string& error) 
     if (m_strHead.size() < os::kProgramMagicSize)
         m_strHead.append(p, std::min(size, os::kProgramMagicSize - m_strHead.size()));
     if (!os::WriteAll(m_fd, data, size)) {
-        error = Describe(m_strTarget, errno);
+        m_nWriteError = errno;
+        error = Describe(m_strTarget, m_nWriteError);
         return false;
     }
     m_nSize += size;
     if (m_nSize - m_nWriteBackAt >= kWriteBackStep) StartWriteBack();
     return true;
+}
+
+bool CReplacementFile::Rewind() {
+    const off_t size = static_cast<off_t>(m_nSize);
+    return m_fd >= 0 && ::ftruncate(m_fd, size) == 0 && ::lseek(m_fd, size, SEEK_SET) == size;
 }
 
 void CReplacementFile::StartWriteBack() {

@@ -28,6 +28,11 @@ public:
     // little left to wait for.
     static constexpr uint64_t kWriteBackStep = 4u << 20;
     bool Write(const void* data, size_t size, std::string& error);
+    // The errno of the last failed Write.
+    int WriteError() const { return m_nWriteError; }
+    // Drops whatever a failed Write left past Size(), so that the bytes can be written
+    // again.
+    bool Rewind();
     void StartWriteBack();
     uint64_t Size() const { return m_nSize; }
     // Makes the bytes written so far durable, so that a power cut after Commit finds the
@@ -56,6 +61,7 @@ private:
     bool m_bAllowUnnamed = true;
     bool m_bUnnamed = false;
     uint64_t m_nSize = 0;
+    int m_nWriteError = 0;
     uint64_t m_nWriteBackAt = 0;  // m_nSize when write-back was last started
     std::string m_strHead;  // the first bytes written, for the new file's mode
 };

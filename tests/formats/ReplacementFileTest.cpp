@@ -1,5 +1,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -126,6 +128,36 @@ TEST_P(ReplacementFileTest, PermissionBitsOfTheNewFile) {
         ASSERT_TRUE(replacement.Commit(error)) << error;
         EXPECT_EQ(ModeOf(target), row.expected) << std::oct << ModeOf(target);
     }
+}
+
+// A write that fails part-way (here at the file size limit) may leave some of its
+// bytes; Rewind drops them, so that the same bytes written again appear once.
+TEST_P(ReplacementFileTest, RewindDropsWhatAFailedWriteLeft) {
+    CTempDir dir;
+    const std::string target = dir / "file.dat";
+    std::string error;
+    CReplacementFile file(GetParam());
+    ASSERT_TRUE(file.Create(target, error)) << error;
+    ASSERT_TRUE(file.Write("head:", 5, error)) << error;
+
+    rlimit previous;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small{12, previous.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string body = "0123456789abcdef";
+    const bool written = file.Write(body.data(), body.size(), error);
+    const int failure = file.WriteError();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
+    signal(SIGXFSZ, handler);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(failure, EFBIG);
+    EXPECT_EQ(file.Size(), 5u);
+
+    ASSERT_TRUE(file.Rewind());
+    ASSERT_TRUE(file.Write(body.data(), body.size(), error)) << error;
+    ASSERT_TRUE(file.Commit(error)) << error;
+    EXPECT_EQ(ReadText(target), "head:" + body);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, ReplacementFileTest, ::testing::Values(true, false),
