@@ -28,9 +28,9 @@ bool ReadAt(int fd, uint64_t offset, uint8_t* data, size_t size, size_t& got) {
     return true;
 }
 
-const uint8_t* ReadAndDecodeChunk(int package, uint64_t offset, uint64_t stored,
-                                  uint64_t original, CChunkDecoder& decoder,
-                                  CChunkBuffer& source, CChunkBuffer& target) {
+const uint8_t* ReadAndDecodeChunk(int package, uint64_t offset, uint64_t stored, uint64_t original,
+                                  CChunkDecoder& decoder, CChunkBuffer& source,
+                                  CChunkBuffer& target) {
     uint8_t* in = source.Reserve(stored);
     uint8_t* out = target.Reserve(original);
     if (!in || !out) return nullptr;

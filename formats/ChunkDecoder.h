@@ -31,6 +31,6 @@ bool ReadAt(int fd, uint64_t offset, uint8_t* data, size_t size, size_t& got);
 // The `stored` bytes of stream at `offset` in `package`, decoded into `original` bytes
 // in `target`: those bytes, or null when the stream could not be read whole or does not
 // decode to exactly that length.
-const uint8_t* ReadAndDecodeChunk(int package, uint64_t offset, uint64_t stored,
-                                  uint64_t original, CChunkDecoder& decoder,
-                                  CChunkBuffer& source, CChunkBuffer& target);
+const uint8_t* ReadAndDecodeChunk(int package, uint64_t offset, uint64_t stored, uint64_t original,
+                                  CChunkDecoder& decoder, CChunkBuffer& source,
+                                  CChunkBuffer& target);

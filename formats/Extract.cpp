@@ -163,11 +163,11 @@ private:
 
     CBackgroundSync m_presync;
     CDeferredClose m_replaced;  // the files renames replaced, freed meanwhile
-    uint64_t m_nUnsynced = 0;  // bytes of the files finished since the last request
+    uint64_t m_nUnsynced = 0;   // bytes of the files finished since the last request
 
     CChunkBuffer m_source;
     CChunkBuffer m_target;
-    CChunkDecoder m_decoder;  // one for all the chunks of this extraction
+    CChunkDecoder m_decoder;    // one for all the chunks of this extraction
     CChunkDecodeAhead m_ahead;  // the next chunk of a run, while one is written
 };
 
@@ -288,7 +288,8 @@ bool CExtraction::CommitPending() {
             break;
         }
         m_replaced.Add(std::move(replaced), replacedBytes);
-        if (!m_committedOn.count(fileSystem)) m_committedOn.emplace(fileSystem, FolderOf(file.path));
+        if (!m_committedOn.count(fileSystem))
+            m_committedOn.emplace(fileSystem, FolderOf(file.path));
         // As the desktop platform's status call, a failure here is not reported. The
         // last part names the same file (letter case aside, which the path resolves).
         os::SetStatus(file.path, file.lastPart->m_status.ToOs());
@@ -459,7 +460,8 @@ CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int packag
     // Signed, as the format's run length: 0x80000000 and more unpacks nothing.
     int64_t remaining = static_cast<int32_t>(part.m_dwPartLength);
     uint64_t stored = 0, original = 0;
-    bool sound = remaining <= 0 || CheckChunk(package, offset, remaining, target.Size(), stored, original);
+    bool sound =
+        remaining <= 0 || CheckChunk(package, offset, remaining, target.Size(), stored, original);
     while (remaining > 0) {
         if (!sound) return PartResult::ChunkFailed;
         const uint8_t* bytes = nullptr;
@@ -509,8 +511,8 @@ bool CExtraction::WriteChunk(CReplacementFile& target, const uint8_t* bytes, uin
 // The header of the chunk at `offset`, with `remaining` bytes of its run left there and
 // `sizeBefore` bytes of the file before it: its stored and original lengths, when the
 // chunk fits its run and its claims can be taken.
-bool CExtraction::CheckChunk(int package, uint64_t offset, int64_t remaining,
-                             uint64_t sizeBefore, uint64_t& stored, uint64_t& original) const {
+bool CExtraction::CheckChunk(int package, uint64_t offset, int64_t remaining, uint64_t sizeBefore,
+                             uint64_t& stored, uint64_t& original) const {
     uint8_t header[kChunkHeader];
     size_t got = 0;
     if (remaining < static_cast<int64_t>(kChunkHeader) ||
