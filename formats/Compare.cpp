@@ -310,7 +310,7 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
                 !os::SetFileAttributes(fullPath, os::FILE_ATTRIBUTE_NORMAL))
                 return 0;
         }
-        AddTail(std::make_shared<CFileItem>(*entry));
+        AddTail(CFileItem::Make(*entry));
 
         if (entry->m_strPackage.empty() || m_compressList.FindByName(entry->m_strPackage)) continue;
         const CCompressItem* package = server->m_compressList.FindByName(entry->m_strPackage);
