@@ -8,14 +8,7 @@
 #include <memory>
 
 #include "formats/BlockPool.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVIX_POOL_PLAIN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVIX_POOL_PLAIN 1
-#endif
-#endif
+#include "platform/os/AddressSanitizer.h"
 
 template <class T>
 class CPoolAllocator {
@@ -43,12 +36,9 @@ public:
     }
 
 private:
-#ifdef ORVIX_POOL_PLAIN
-    static constexpr bool kPooled = false;
-#else
-    static constexpr bool kPooled =
-        alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && sizeof(T) <= CBlockPool::kSlabBytes / 64;
-#endif
+    static constexpr bool kPooled = !ORVIX_ADDRESS_SANITIZER &&
+                                    alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
+                                    sizeof(T) <= CBlockPool::kSlabBytes / 64;
     // A block holds the object or, once freed, the free list's link.
     static constexpr size_t kAlign = alignof(T) > alignof(void*) ? alignof(T) : alignof(void*);
     static constexpr size_t kBlockSize =

@@ -16,6 +16,7 @@
 
 #include "formats/BlockPool.h"
 #include "formats/FileItem.h"
+#include "platform/os/AddressSanitizer.h"
 
 namespace {
 
@@ -83,9 +84,8 @@ TEST(BlockPoolTest, EntriesMadeAndDroppedOnSeveralThreads) {
 }
 
 TEST(BlockPoolTest, ArchiveAndCopiesTakeEntriesFromOnePool) {
-#ifdef ORVIX_POOL_PLAIN
-    GTEST_SKIP() << "entries come from the plain allocator under AddressSanitizer";
-#else
+    if (ORVIX_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "entries come from the plain allocator under AddressSanitizer";
     std::shared_ptr<CObject> read = RUNTIME_CLASS(CFileItem)->CreateObject();
     const void* block = read.get();
     read.reset();
@@ -94,7 +94,6 @@ TEST(BlockPoolTest, ArchiveAndCopiesTakeEntriesFromOnePool) {
     std::shared_ptr<CFileItem> copy = CFileItem::Make(original);
     EXPECT_EQ(static_cast<const void*>(copy.get()), block);
     EXPECT_EQ(copy->m_strName, "file000001.cfg");
-#endif
 }
 
 }  // namespace
