@@ -9,6 +9,14 @@ CBlockPool::CBlockPool(size_t blockSize, size_t alignment) : m_nBlockSize(blockS
     (void)alignment;
 }
 
+CBlockPool::~CBlockPool() {
+    for (void* slab : m_slabs) ::operator delete(slab);
+}
+
+size_t CBlockPool::SlabBytesEach() const {
+    return kSlabBytes - kSlabBytes % m_nBlockSize;
+}
+
 void* CBlockPool::Allocate() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (FreeBlock* block = m_pFree) {
@@ -16,12 +24,13 @@ void* CBlockPool::Allocate() {
         return block;
     }
     if (static_cast<size_t>(m_pSlabEnd - m_pUnused) < m_nBlockSize) {
-        // The blocks are written in address order, so that a slab's pages are touched
-        // only as far as it is used.
-        const size_t bytes = kSlabBytes - kSlabBytes % m_nBlockSize;
-        m_pUnused = static_cast<char*>(::operator new(bytes));
-        m_pSlabEnd = m_pUnused + bytes;
-        m_nSlabBytes += bytes;
+        // Handed out in address order, so that a fresh slab's pages are touched only as
+        // far as it is used. Its record is made first: no slab is ever without one.
+        m_slabs.push_back(nullptr);
+        m_slabs.back() = ::operator new(SlabBytesEach());
+        m_pUnused = static_cast<char*>(m_slabs.back());
+        m_pSlabEnd = m_pUnused + SlabBytesEach();
+        m_nSlabBytes += SlabBytesEach();
     }
     void* block = m_pUnused;
     m_pUnused += m_nBlockSize;

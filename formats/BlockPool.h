@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <vector>
 
 class CBlockPool {
 public:
@@ -16,13 +17,14 @@ public:
     // `blockSize` is at least a pointer's size and a multiple of `alignment`, which is
     // at most that of the global operator new.
     CBlockPool(size_t blockSize, size_t alignment);
+    // Gives the slabs back: every block goes with them, taken or not.
+    ~CBlockPool();
     CBlockPool(const CBlockPool&) = delete;
     CBlockPool& operator=(const CBlockPool&) = delete;
 
     void* Allocate();
     void Free(void* block);
 
-    size_t BlockSize() const { return m_nBlockSize; }
     // Bytes taken for slabs so far.
     size_t SlabBytes() const;
 
@@ -39,10 +41,13 @@ private:
         FreeBlock* next;
     };
 
+    size_t SlabBytesEach() const;
+
     const size_t m_nBlockSize;
     mutable std::mutex m_mutex;
-    FreeBlock* m_pFree = nullptr;  // guarded by m_mutex, as are the three below
+    FreeBlock* m_pFree = nullptr;  // guarded by m_mutex, as is all below
     char* m_pUnused = nullptr;     // the current slab's blocks not handed out yet
     char* m_pSlabEnd = nullptr;
+    std::vector<void*> m_slabs;
     size_t m_nSlabBytes = 0;
 };
