@@ -56,7 +56,7 @@ public:                                                    \
 
 // The same, for a class whose objects are made by `make`, a function that takes no
 // arguments and returns a std::shared_ptr<name>.
-#define IMPLEMENT_SERIAL_MADE_BY(name, base, schema, make)                               \
+#define IMPLEMENT_SERIAL_MADE_BY(name, base, schema, make)                              \
     const CRuntimeClass name::class##name = {#name, schema, base, &name::CreateObject}; \
     const CRuntimeClass* name::GetRuntimeClass() const {                                \
         return &name::class##name;                                                      \

@@ -28,8 +28,8 @@ public:
     T* allocate(size_t n) {
         if (ORVIX_ADDRESS_SANITIZER) return std::allocator<T>().allocate(n);
         if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-        void* p = ::mmap(nullptr, Bytes(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
+        void* p =
+            ::mmap(nullptr, Bytes(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
