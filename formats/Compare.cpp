@@ -25,6 +25,7 @@
 #include "platform/gui/Messages.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/MappedAllocator.h"
 #include "platform/os/OrderedPool.h"
 #include "platform/os/Trace.h"
 
@@ -164,14 +165,16 @@ private:
 // refused path, and nothing past it.
 std::vector<uint32_t> PlanChecks(const CFileManager::ItemList& entries, size_t count,
                                  const std::string& gameFolder) {
+    // Room for every entry at once: grown by doubling, and shrunk after, the list would
+    // leave its earlier blocks behind as free heap for the rest of the job.
     std::vector<uint32_t> plan;
+    plan.reserve(count);
     CEntryWalk walk(gameFolder);
     for (size_t i = 0; i < count; ++i) {
         CEntryWalk::Step step = walk.Next(*entries[i], entries[i]->GetPath(), nullptr);
         if (step == CEntryWalk::Step::Refused) break;
         if (step == CEntryWalk::Step::Check) plan.push_back(static_cast<uint32_t>(i));
     }
-    plan.shrink_to_fit();
     return plan;
 }
 
@@ -191,10 +194,12 @@ bool ReadListed(const std::string& listPath, const CFileManager::ItemList& entri
                 const std::vector<uint32_t>& plan, std::vector<CListed>& listed) {
     listed.assign(plan.size(), CListed{});
     // Open addressing over the planned paths: job number + 1, 0 free. A path planned
-    // more than once (parts that are not neighbours) takes the first job's verdict.
+    // more than once (parts that are not neighbours) takes the first job's verdict. The
+    // table is needed only here, and is as large as a tenth of the catalogue: on pages
+    // of its own, it gives them back when it goes.
     size_t size = 16;
     while (size < plan.size() * 2) size *= 2;
-    std::vector<uint32_t> slots(size, 0);
+    std::vector<uint32_t, os::CMappedAllocator<uint32_t>> slots(size, 0);
     const size_t mask = size - 1;
     std::vector<std::pair<uint32_t, uint32_t>> repeats;  // (job, the first job of its path)
     for (size_t job = 0; job < plan.size(); ++job) {
@@ -310,7 +315,7 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
                 !os::SetFileAttributes(fullPath, os::FILE_ATTRIBUTE_NORMAL))
                 return 0;
         }
-        AddTail(std::make_shared<CFileItem>(*entry));
+        AddTail(CFileItem::Make(*entry));
 
         if (entry->m_strPackage.empty() || m_compressList.FindByName(entry->m_strPackage)) continue;
         const CCompressItem* package = server->m_compressList.FindByName(entry->m_strPackage);

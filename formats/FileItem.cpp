@@ -2,7 +2,7 @@
 
 #include "formats/Archive.h"
 
-IMPLEMENT_SERIAL(CFileItem, &CObject::classCObject, 1)
+IMPLEMENT_SERIAL_MADE_BY(CFileItem, &CObject::classCObject, 1, CFileItem::Make<>)
 
 void CFileItem::Serialize(CArchive& ar) {
     ar.Field(m_bDirectory);

@@ -3,10 +3,13 @@
 // in a package file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "formats/FileStatus.h"
 #include "formats/Object.h"
+#include "formats/PoolAllocator.h"
 #include "formats/SharedText.h"
 #include "formats/ShortText.h"
 #include "formats/Time.h"
@@ -17,6 +20,14 @@ public:
     CFileItem() = default;
     CFileItem(const CFileItem&) = default;
     CFileItem& operator=(const CFileItem&) = default;
+
+    // A new item, made as the catalogue's own are (a default one, or a copy): a release
+    // holds one per file and part, so they come from a pool of their size.
+    template <class... Args>
+    static std::shared_ptr<CFileItem> Make(Args&&... args) {
+        return std::allocate_shared<CFileItem>(CPoolAllocator<CFileItem>(),
+                                               std::forward<Args>(args)...);
+    }
 
     // 28 bytes, four strings, then 29 bytes.
     void Serialize(CArchive& ar) override;

@@ -16,7 +16,9 @@ namespace {
 
 constexpr size_t kReadBlock = 1024;
 // The stream's own buffer under the 1024-byte reads: large reads keep system calls rare.
-constexpr size_t kStreamBuffer = 256 * 1024;
+// Past 64 KiB they are rare enough beside the digest itself; the comparison holds one
+// on each of its threads for as long as it runs.
+constexpr size_t kStreamBuffer = 64 * 1024;
 // A digest that may be stopped asks every 64 KiB: soon enough, and rare beside the work.
 constexpr size_t kReadsPerStopCheck = 64;
 

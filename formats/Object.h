@@ -51,11 +51,16 @@ public:                                                    \
     static std::shared_ptr<CObject> CreateObject();
 
 // `base` is the address of the base class's record.
-#define IMPLEMENT_SERIAL(name, base, schema)                                            \
+#define IMPLEMENT_SERIAL(name, base, schema) \
+    IMPLEMENT_SERIAL_MADE_BY(name, base, schema, std::make_shared<name>)
+
+// The same, for a class whose objects are made by `make`, a function that takes no
+// arguments and returns a std::shared_ptr<name>.
+#define IMPLEMENT_SERIAL_MADE_BY(name, base, schema, make)                              \
     const CRuntimeClass name::class##name = {#name, schema, base, &name::CreateObject}; \
     const CRuntimeClass* name::GetRuntimeClass() const {                                \
         return &name::class##name;                                                      \
     }                                                                                   \
     std::shared_ptr<CObject> name::CreateObject() {                                     \
-        return std::make_shared<name>();                                                \
+        return make();                                                                  \
     }
