@@ -543,7 +543,7 @@ void CExtraction::RecordDone(const CFileItem& entry) {
         for (auto& item : kept) m_pDone->AddTail(std::move(item));
     }
     for (const CFileItem* item : m_byPath[hash])
-        if (SamePath(*item, entry)) m_pDone->AddTail(std::make_shared<CFileItem>(*item));
+        if (SamePath(*item, entry)) m_pDone->AddTail(CFileItem::Make(*item));
     m_doneHashes.insert(hash);
 }
 
