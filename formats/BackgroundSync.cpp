@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <system_error>
+
 CBackgroundSync::~CBackgroundSync() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -25,8 +27,15 @@ void CBackgroundSync::Request(int fd) {
             m_nDevice = static_cast<uint64_t>(st.st_dev);
         }
         if (static_cast<uint64_t>(st.st_dev) != m_nDevice) return;
+        if (!m_thread.joinable()) {
+            // Without a thread the caller's own sync does all the work, as it can.
+            try {
+                m_thread = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                return;
+            }
+        }
         m_bRequested = true;
-        if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
     }
     m_wake.notify_one();
 }

@@ -1,5 +1,7 @@
 #include "formats/ChunkDecodeAhead.h"
 
+#include <system_error>
+
 CChunkDecodeAhead::~CChunkDecodeAhead() {
     Drop();
     {
@@ -11,6 +13,22 @@ CChunkDecodeAhead::~CChunkDecodeAhead() {
 }
 
 void CChunkDecodeAhead::Start(int package, uint64_t offset, uint64_t stored, uint64_t original) {
+    m_bStarted = true;
+    if (!m_bNoThread && !m_thread.joinable()) {
+        try {
+            m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            m_bNoThread = true;
+        }
+    }
+    if (m_bNoThread) {
+        // Without a thread of its own the chunk is decoded here, before it is taken.
+        m_pResult = ReadAndDecodeChunk(package, offset, stored, original, m_decoder, m_source,
+                                       m_targets[m_nSlot]);
+        m_nSlot ^= 1;
+        m_bDone = true;
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nPackage = package;
@@ -19,9 +37,7 @@ void CChunkDecodeAhead::Start(int package, uint64_t offset, uint64_t stored, uin
         m_nOriginal = original;
         m_bJob = true;
         m_bDone = false;
-        if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
     }
-    m_bStarted = true;
     m_wake.notify_one();
 }
 

@@ -44,7 +44,8 @@ private:
     uint64_t m_nOriginal = 0;
     const uint8_t* m_pResult = nullptr;
 
-    bool m_bStarted = false;  // the caller's side: a chunk not taken yet
+    bool m_bStarted = false;   // the caller's side: a chunk not taken yet
+    bool m_bNoThread = false;  // none could be made: chunks are decoded by Start
     // Two buffers taken in turn: the caller writes from one while the next chunk is
     // decoded into the other.
     int m_nSlot = 0;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <system_error>
+
 CDeferredClose::CDeferredClose(size_t maxHeld) : m_state(std::make_shared<CState>()) {
     m_state->maxHeld = maxHeld;
 }
@@ -26,10 +28,25 @@ void CDeferredClose::Add(os::CScopedFd fd, uint64_t bytes) {
         start = !s.running;
         s.running = true;
     }
-    if (start)
-        std::thread(Run, m_state).detach();
-    else
+    if (!start) {
         s.wake.notify_one();
+        return;
+    }
+    try {
+        std::thread(Run, m_state).detach();
+        return;
+    } catch (const std::system_error&) {
+    }
+    // No thread could be made: closed here and now, as without holding.
+    std::vector<std::pair<int, uint64_t>> held;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        held.swap(s.held);
+        s.heldBytes = 0;
+        s.running = false;
+    }
+    for (const auto& entry : held) ::close(entry.first);
+    s.room.notify_all();
 }
 
 void CDeferredClose::Flush() {
