@@ -4,6 +4,42 @@
 
 #include <system_error>
 
+namespace {
+
+// The closing threads still running. The process waits for them as it ends, so that
+// nothing runs while its globals are destroyed; a forked child, which has none of
+// them, does not.
+class CRunningClosers {
+public:
+    void Begin() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nRunning;
+        m_owner = ::getpid();
+    }
+    void End() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_nRunning == 0) m_ended.notify_all();
+    }
+    ~CRunningClosers() {
+        if (m_owner != ::getpid()) return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ended.wait(lock, [this] { return m_nRunning == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    int m_nRunning = 0;
+    pid_t m_owner = 0;
+};
+
+CRunningClosers& RunningClosers() {
+    static CRunningClosers running;
+    return running;
+}
+
+}  // namespace
+
 CDeferredClose::CDeferredClose(size_t maxHeld) : m_state(std::make_shared<CState>()) {
     m_state->maxHeld = maxHeld;
 }
@@ -32,10 +68,12 @@ void CDeferredClose::Add(os::CScopedFd fd, uint64_t bytes) {
         s.wake.notify_one();
         return;
     }
+    RunningClosers().Begin();
     try {
         std::thread(Run, m_state).detach();
         return;
     } catch (const std::system_error&) {
+        RunningClosers().End();
     }
     // No thread could be made: closed here and now, as without holding.
     std::vector<std::pair<int, uint64_t>> held;
@@ -70,6 +108,8 @@ void CDeferredClose::Run(std::shared_ptr<CState> state) {
         s.wake.wait(lock, [&s] { return !s.held.empty() || s.ownerGone; });
         if (s.held.empty()) {
             s.running = false;
+            lock.unlock();
+            RunningClosers().End();
             return;
         }
         closing.swap(s.held);

@@ -20,7 +20,8 @@ class CDeferredClose {
 public:
     // At most `maxHeld` descriptors wait; Add waits for room beyond that.
     explicit CDeferredClose(size_t maxHeld = 64);
-    // What is still held is closed by the thread, which ends when it has closed it.
+    // What is still held is closed by the thread, which ends when it has closed it; the
+    // process waits for it as it exits.
     ~CDeferredClose();
     CDeferredClose(const CDeferredClose&) = delete;
     CDeferredClose& operator=(const CDeferredClose&) = delete;
