@@ -11,6 +11,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "formats/BackgroundSync.h"
@@ -141,9 +143,16 @@ private:
     bool m_bFailed = false;
     std::string m_strWriteError;
 
-    // The entries by PathHash, in catalogue order: every part of a file is among the
-    // entries of its hash, beside those of any other path with the same hash.
-    std::unordered_map<uint64_t, std::vector<const CFileItem*>> m_byPath;
+    // Every entry of the catalogue by PathHash, then part index, then catalogue order:
+    // the parts of a file are among the keys of its hash, beside those of any other
+    // path with the same hash. One sorted array finds a part in a logarithmic number of
+    // steps however many parts a path has, and costs 16 bytes an entry.
+    struct IndexKey {
+        uint64_t hash;
+        uint32_t order;  // the entry's place in the catalogue
+        uint16_t part;
+    };
+    std::vector<IndexKey> m_index;
     std::unordered_set<uint64_t> m_doneHashes;  // paths that the done catalogue may hold
 
     std::vector<PendingFile> m_pending;
@@ -188,7 +197,15 @@ bool CExtraction::CheckPaths() const {
 }
 
 void CExtraction::BuildIndex() {
-    for (const auto& entry : m_catalogue.Items()) m_byPath[PathHash(*entry)].push_back(entry.get());
+    const auto& items = m_catalogue.Items();
+    m_index.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        m_index.push_back({PathHash(*items[i]), static_cast<uint32_t>(i), items[i]->m_wPartIndex});
+    std::sort(m_index.begin(), m_index.end(), [](const IndexKey& a, const IndexKey& b) {
+        if (a.hash != b.hash) return a.hash < b.hash;
+        if (a.part != b.part) return a.part < b.part;
+        return a.order < b.order;
+    });
     if (m_pDone) {
         for (const auto& entry : m_pDone->Items()) m_doneHashes.insert(PathHash(*entry));
     }
@@ -197,10 +214,16 @@ void CExtraction::BuildIndex() {
 // The first entry of the same folder and name (letter case ignored) with this part
 // index, as FindPart gives it, without a scan of the catalogue per part.
 const CFileItem* CExtraction::FindPart(const CFileItem& entry, uint16_t partIndex) const {
-    auto it = m_byPath.find(PathHash(entry));
-    if (it == m_byPath.end()) return nullptr;
-    for (const CFileItem* item : it->second)
-        if (item->m_wPartIndex == partIndex && SamePath(*item, entry)) return item;
+    const uint64_t hash = PathHash(entry);
+    auto it = std::lower_bound(m_index.begin(), m_index.end(), std::make_pair(hash, partIndex),
+                               [](const IndexKey& key, const std::pair<uint64_t, uint16_t>& wanted) {
+                                   return key.hash != wanted.first ? key.hash < wanted.first
+                                                                   : key.part < wanted.second;
+                               });
+    for (; it != m_index.end() && it->hash == hash && it->part == partIndex; ++it) {
+        const CFileItem* item = m_catalogue.Items()[it->order].get();
+        if (SamePath(*item, entry)) return item;
+    }
     return nullptr;
 }
 
@@ -542,8 +565,15 @@ void CExtraction::RecordDone(const CFileItem& entry) {
         m_pDone->RemoveAllItems();
         for (auto& item : kept) m_pDone->AddTail(std::move(item));
     }
-    for (const CFileItem* item : m_byPath[hash])
-        if (SamePath(*item, entry)) m_pDone->AddTail(CFileItem::Make(*item));
+    // The index holds a path's entries by part index; the done catalogue gets them in
+    // catalogue order.
+    auto it = std::lower_bound(m_index.begin(), m_index.end(), hash,
+                               [](const IndexKey& key, uint64_t wanted) { return key.hash < wanted; });
+    std::vector<uint32_t> orders;
+    for (; it != m_index.end() && it->hash == hash; ++it)
+        if (SamePath(*m_catalogue.Items()[it->order], entry)) orders.push_back(it->order);
+    std::sort(orders.begin(), orders.end());
+    for (uint32_t order : orders) m_pDone->AddTail(CFileItem::Make(*m_catalogue.Items()[order]));
     m_doneHashes.insert(hash);
 }
 

@@ -492,6 +492,28 @@ TEST_F(ExtractTest, AnnouncedPartMissingFromTheCatalogueLeavesTheFileOut) {
     EXPECT_EQ(Listing(m_temp), std::set<std::string>({"p.fix"}));
 }
 
+// A part listed twice is taken from its first entry in the catalogue, whatever the order
+// of the packages; the done catalogue keeps every entry of the file, in list order.
+TEST_F(ExtractTest, PartListedTwiceIsTakenFromItsFirstEntry) {
+    CPackage p1, p2;
+    CPackage::Run head = p2.Add("head ");
+    CPackage::Run second = p1.Add("second");
+    CPackage::Run first = p2.Add("first");
+    Package("p1.fix", p1);
+    Package("p2.fix", p2);
+    Add(FileEntry("", "twice.dat", "p2.fix", head, 1, 0, 1));
+    Add(FileEntry("", "TWICE.dat", "p2.fix", first, 10, 1, 0));
+    Add(FileEntry("", "twice.DAT", "p1.fix", second, 11, 1, 0));
+    CFileManager done;
+    EXPECT_EQ(Run(&done), 1);
+    EXPECT_EQ(Installed("twice.dat"), "head first");
+    EXPECT_TRUE(m_rec.Boxes().empty());
+    std::vector<std::string> donePaths;
+    for (const auto& item : done.Items()) donePaths.push_back(item->GetPath() + "#" + item->m_strPackage);
+    EXPECT_EQ(donePaths,
+              std::vector<std::string>({"twice.dat#p2.fix", "TWICE.dat#p2.fix", "twice.DAT#p1.fix"}));
+}
+
 // A 16-bit part index ends at 0xFFFF: a last part that announces a further one names a
 // part that cannot exist, not part 0 again. (Without that bound this never ends.)
 TEST_F(ExtractTest, PartAfterTheLastPartIndexIsMissingNotTheFirstAgain) {
