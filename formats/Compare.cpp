@@ -27,6 +27,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/MappedAllocator.h"
 #include "platform/os/OrderedPool.h"
+#include "platform/os/ScopedFd.h"
 #include "platform/os/Trace.h"
 
 namespace {
@@ -107,17 +108,17 @@ CCheck CheckInstalledFile(const std::string& fullPath, const CListed& listed,
                           const std::function<bool()>& stopped) {
     using State = CCheck::State;
     if (stopped()) return {State::Stopped, false};
-    FILE* file = OpenFileForDigest(fullPath);
-    if (!file) return {State::Needed, true};
+    os::CScopedFd file(OpenForDigest(fullPath));
+    if (!file.IsOpen()) return {State::Needed, true};
     if (listed.state == CListed::State::Unlisted) {
         // A folder opens here but is no file that can be read; a device or a FIFO is
         // not a game file either, and the extraction replaces it.
         struct stat st;
-        bool special = fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode);
-        std::fclose(file);
+        bool special = fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode);
         return special ? CCheck{State::Needed, true} : CCheck{State::Current, false};
     }
-    std::string digest = GetOpenFileMD5(file, stopped);
+    std::string digest = GetDescriptorMD5(file.Get(), stopped);
+    file.Reset(-1);
     if (digest.empty()) {
         if (stopped()) return {State::Stopped, false};
         return {State::Needed, !os::CanOpenForReading(fullPath)};

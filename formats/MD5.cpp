@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,13 +15,10 @@
 
 namespace {
 
-constexpr size_t kReadBlock = 1024;
-// The stream's own buffer under the 1024-byte reads: large reads keep system calls rare.
-// Past 64 KiB they are rare enough beside the digest itself; the comparison holds one
-// on each of its threads for as long as it runs.
-constexpr size_t kStreamBuffer = 64 * 1024;
-// A digest that may be stopped asks every 64 KiB: soon enough, and rare beside the work.
-constexpr size_t kReadsPerStopCheck = 64;
+// Files are read 64 KiB at a time: past that, system calls are rare enough beside the
+// digest itself. A digest that may be stopped asks before each block: soon enough, and
+// rare beside the work.
+constexpr size_t kReadBlock = 64 * 1024;
 
 inline uint32_t Rotl(uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
@@ -186,33 +184,47 @@ std::string CMD5::Final() {
 
 namespace {
 
-// `stopped` may be null: the digest is then never given up.
-std::string DigestStream(FILE* stream, const std::function<bool()>* stopped) {
-    // Declared before the stream, so that it outlives it.
-    std::unique_ptr<char[]> streamBuffer;
-    std::unique_ptr<FILE, FileCloser> file(stream);
-    if (!file) return {};
+// Fills `block` as far as the file goes: a block that is not full is the file's end.
+// -1 on a read error.
+ssize_t ReadBlock(int fd, uint8_t* block) {
+    size_t have = 0;
+    while (have < kReadBlock) {
+        const ssize_t n = ::read(fd, block + have, kReadBlock - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(have);
+}
+
+// `stopped` may be null: the digest is then never given up. The descriptor stays open.
+// Read straight from the descriptor, without a stream: a stream costs an allocation
+// and a lock of the process's list of streams for every file, which the threads of a
+// comparison of many small files wait on.
+std::string DigestDescriptor(int fd, const std::function<bool()>* stopped) {
+    if (fd < 0) return {};
     // A folder opens on this platform but is not a file that can be read; a device or
     // a FIFO may be read for ever.
     struct stat st;
-    if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    // A larger stream buffer under the 1024-byte reads keeps system calls rare; it is
-    // sized to the file, so that small files do not pay for a large one.
-    size_t bufferSize = kStreamBuffer;
-    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) < kStreamBuffer)
-        bufferSize = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, kReadBlock);
-    streamBuffer.reset(new char[bufferSize]);
-    std::setvbuf(file.get(), streamBuffer.get(), _IOFBF, bufferSize);
-
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
     CMD5 md5;
+    // On the stack: each thread that hashes has its own, and only the pages a file
+    // fills are touched.
     uint8_t block[kReadBlock];
-    for (size_t reads = 0; !std::feof(file.get()); ++reads) {
-        if (stopped && reads % kReadsPerStopCheck == 0 && (*stopped)()) return {};
-        size_t n = std::fread(block, 1, sizeof block, file.get());
-        if (std::ferror(file.get())) return {};
-        md5.Update(block, n);
+    for (;;) {
+        if (stopped && (*stopped)()) return {};
+        const ssize_t n = ReadBlock(fd, block);
+        if (n < 0) return {};
+        md5.Update(block, static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < kReadBlock) return md5.Final();
     }
-    return md5.Final();
+}
+
+std::string DigestStream(FILE* stream, const std::function<bool()>* stopped) {
+    std::unique_ptr<FILE, FileCloser> file(stream);
+    // A stream just opened has nothing buffered: its descriptor reads the same bytes.
+    return file ? DigestDescriptor(fileno(file.get()), stopped) : std::string();
 }
 
 }  // namespace
@@ -225,7 +237,7 @@ std::string GetOpenFileMD5(FILE* stream, const std::function<bool()>& stopped) {
     return DigestStream(stream, &stopped);
 }
 
-FILE* OpenFileForDigest(const std::string& path) {
+int OpenForDigest(const std::string& path) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
     // The path as it is names the file nearly always; only when it does not is the
     // letter case looked up, which costs a lookup of the path first.
@@ -235,6 +247,15 @@ FILE* OpenFileForDigest(const std::string& path) {
         const std::string resolved = os::FsPath(path);
         if (resolved != local) fd = ::open(resolved.c_str(), kFlags);
     }
+    return fd;
+}
+
+std::string GetDescriptorMD5(int fd, const std::function<bool()>& stopped) {
+    return DigestDescriptor(fd, &stopped);
+}
+
+FILE* OpenFileForDigest(const std::string& path) {
+    const int fd = OpenForDigest(path);
     if (fd < 0) return nullptr;
     // Reads of a regular file never wait anyway; the flag only kept the open from it.
     const int flags = fcntl(fd, F_GETFL);
@@ -245,5 +266,8 @@ FILE* OpenFileForDigest(const std::string& path) {
 }
 
 std::string GetFileMD5(const std::string& path) {
-    return GetOpenFileMD5(OpenFileForDigest(path));
+    const int fd = OpenForDigest(path);
+    std::string digest = DigestDescriptor(fd, nullptr);
+    if (fd >= 0) ::close(fd);
+    return digest;
 }

@@ -43,3 +43,9 @@ std::string GetOpenFileMD5(FILE* file, const std::function<bool()>& stopped);
 // Opens `path` for reading without waiting on a FIFO that has no writer; null when it
 // cannot be opened.
 FILE* OpenFileForDigest(const std::string& path);
+// The same as a descriptor, -1 when the file cannot be opened. It is left
+// non-blocking: a digest reads only regular files, whose reads never wait anyway.
+int OpenForDigest(const std::string& path);
+// The digest of a file just opened with OpenForDigest, stopped as GetOpenFileMD5 is;
+// the descriptor stays open.
+std::string GetDescriptorMD5(int fd, const std::function<bool()>& stopped);
