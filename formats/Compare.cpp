@@ -64,10 +64,21 @@ struct CListed {
     uint8_t digest[16] = {};
 };
 
+// The value of a lowercase hexadecimal digit, -1 for any other byte: one look-up per
+// digit, as a release's list holds 32 of them for every file.
+struct CHexDigits {
+    int8_t value[256];
+    constexpr CHexDigits() : value() {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9' ? static_cast<int8_t>(c - '0')
+                       : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                                              : -1;
+    }
+};
+constexpr CHexDigits kHexDigits;
+
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    return kHexDigits.value[static_cast<unsigned char>(c)];
 }
 
 // A digest line as the comparison needs it. Computed digests are 32 lowercase
@@ -203,8 +214,12 @@ bool ReadListed(const std::string& listPath, const CFileManager::ItemList& entri
     std::vector<uint32_t, os::CMappedAllocator<uint32_t>> slots(size, 0);
     const size_t mask = size - 1;
     std::vector<std::pair<uint32_t, uint32_t>> repeats;  // (job, the first job of its path)
+    std::string line;  // one buffer for every path line: no allocation per entry
     for (size_t job = 0; job < plan.size(); ++job) {
-        const std::string line = "\\" + entries[plan[job]]->GetPath();
+        const CFileItem& entry = *entries[plan[job]];
+        line.assign(1, '\\');
+        line.append(entry.m_strFolder.view());
+        line.append(entry.m_strName.view());
         for (size_t slot = std::hash<std::string_view>{}(line) & mask;; slot = (slot + 1) & mask) {
             if (slots[slot] == 0) {
                 slots[slot] = static_cast<uint32_t>(job + 1);

@@ -24,9 +24,14 @@ public:
         while (size && !m_bEnded) {
             const char* nl = static_cast<const char*>(std::memchr(data, '\n', size));
             size_t take = nl ? static_cast<size_t>(nl - data) : size;
-            Append(data, take);
-            if (!nl) break;
-            EndLine(true);
+            if (nl && !m_bInLine) {
+                // A whole line in this block: taken where it stands, not copied first.
+                WholeLine(std::string_view(data, take));
+            } else {
+                Append(data, take);
+                if (!nl) break;
+                EndLine(true);
+            }
             data += take + 1;
             size -= take + 1;
         }
@@ -71,13 +76,25 @@ private:
         m_bInLine = false;
     }
 
-    void Line() {
+    // The same as Append and EndLine(true) for a line that ends with "\n" in the block.
+    void WholeLine(std::string_view line) {
+        const bool overlong = line.size() > kMaxLine + 1;
+        if (!overlong && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > kMaxLine) line = line.substr(0, kMaxLine);
+        const size_t nul = line.find('\0');
+        if (nul != std::string_view::npos) line = line.substr(0, nul);
+        Line(line);
+    }
+
+    void Line() { Line(m_line); }
+
+    void Line(std::string_view line) {
         if (!m_bHavePath) {
-            if (m_line.empty()) {
+            if (line.empty()) {
                 m_bEnded = true;
                 return;
             }
-            m_path.swap(m_line);
+            m_path.assign(line);
             m_bHavePath = true;
             return;
         }
@@ -86,7 +103,7 @@ private:
             m_bEnded = true;
             return;
         }
-        Pair(m_line);
+        Pair(line);
     }
 
     void Pair(std::string_view digest) {
