@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +36,10 @@ namespace {
 
 // The progress bar of the comparison runs to this many examined files and stays there.
 constexpr uint32_t kProgressTotal = 320;
+
+// The hashing threads' window, per thread: while the digest list of a large release is
+// read (tens of milliseconds), they get this far ahead. A probe is 22 bytes.
+constexpr size_t kProbesAheadPerThread = 2048;
 
 constexpr const char* kTempFolderName = "_Temp/";
 
@@ -98,43 +104,72 @@ CListed ListedDigest(std::string_view line) {
     return listed;
 }
 
-bool SameDigest(const CListed& listed, const std::string& computed) {
-    if (listed.state != CListed::State::Digest || computed.size() != 2 * sizeof listed.digest)
-        return false;
-    static const char kHex[] = "0123456789abcdef";
-    for (size_t i = 0; i < sizeof listed.digest; ++i) {
-        if (computed[2 * i] != kHex[listed.digest[i] >> 4] ||
-            computed[2 * i + 1] != kHex[listed.digest[i] & 0x0F])
-            return false;
-    }
-    return true;
+bool SameDigest(const CListed& listed, const uint8_t (&computed)[16]) {
+    return listed.state == CListed::State::Digest &&
+           std::memcmp(listed.digest, computed, sizeof computed) == 0;
 }
 
-// Whether the installed file at `fullPath` must be rebuilt. A listed file is current
-// only when its digest equals the listed one; a file whose digest cannot be computed
-// ("") matches nothing, also not an empty digest line. The file is opened once, for
-// the open test and its digest together. Stopped when `stopped` says so before the
-// file is opened or while it is read.
-CCheck CheckInstalledFile(const std::string& fullPath, const CListed& listed,
+// What a hashing thread finds out about an installed file: enough for the verdict,
+// which needs what the digest list says of it. The threads start while the list is
+// still being read; a file they reach before it is read is hashed whatever the list
+// will say (reading it changes nothing), one they reach after is hashed only when the
+// list names it. The file is opened once, for the open test and its digest together.
+struct CProbe {
+    bool stoppedFirst = false;  // stopped before the file was opened
+    bool opened = false;
+    bool regular = false;
+    bool hashed = false;        // `digest` holds its digest
+    bool stoppedAfter = false;  // no digest, and stopped by then
+    bool readable = false;      // no digest, not stopped: whether it opens for reading
+    uint8_t digest[16] = {};
+};
+
+// `listed`: what the list says of the file, or null while that is not known yet.
+CProbe ProbeInstalledFile(const std::string& fullPath, const CListed* listed,
                           const std::function<bool()>& stopped) {
-    using State = CCheck::State;
-    if (stopped()) return {State::Stopped, false};
+    CProbe probe;
+    if (stopped()) {
+        probe.stoppedFirst = true;
+        return probe;
+    }
     os::CScopedFd file(OpenForDigest(fullPath));
-    if (!file.IsOpen()) return {State::Needed, true};
-    if (listed.state == CListed::State::Unlisted) {
-        // A folder opens here but is no file that can be read; a device or a FIFO is
-        // not a game file either, and the extraction replaces it.
-        struct stat st;
-        bool special = fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode);
-        return special ? CCheck{State::Needed, true} : CCheck{State::Current, false};
-    }
-    std::string digest = GetDescriptorMD5(file.Get(), stopped);
+    if (!file.IsOpen()) return probe;
+    probe.opened = true;
+    struct stat st;
+    probe.regular = fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode);
+    // A file the list leaves out is current when it is a regular one, unread.
+    if (listed && listed->state == CListed::State::Unlisted) return probe;
+    // "" for a folder, a device or a FIFO too, which are never read.
+    const std::string digest = GetDescriptorMD5(file.Get(), stopped);
     file.Reset(-1);
-    if (digest.empty()) {
-        if (stopped()) return {State::Stopped, false};
-        return {State::Needed, !os::CanOpenForReading(fullPath)};
+    if (digest.size() == 2 * sizeof probe.digest) {
+        for (size_t i = 0; i < sizeof probe.digest; ++i)
+            probe.digest[i] = static_cast<uint8_t>(HexValue(digest[2 * i]) << 4 |
+                                                   HexValue(digest[2 * i + 1]));
+        probe.hashed = true;
+        return probe;
     }
-    return {SameDigest(listed, digest) ? State::Current : State::Needed, false};
+    probe.stoppedAfter = stopped();
+    if (!probe.stoppedAfter) probe.readable = os::CanOpenForReading(fullPath);
+    return probe;
+}
+
+// Whether the installed file must be rebuilt. A listed file is current only when its
+// digest equals the listed one; a file whose digest cannot be computed matches
+// nothing, also not an empty digest line. A file the list leaves out is current when
+// it is a regular file; a folder, a device or a FIFO is no game file, and the
+// extraction replaces it.
+CCheck Verdict(const CListed& listed, const CProbe& probe) {
+    using State = CCheck::State;
+    if (probe.stoppedFirst) return {State::Stopped, false};
+    if (!probe.opened) return {State::Needed, true};
+    if (listed.state == CListed::State::Unlisted)
+        return probe.regular ? CCheck{State::Current, false} : CCheck{State::Needed, true};
+    if (!probe.hashed) {
+        if (probe.stoppedAfter) return {State::Stopped, false};
+        return {State::Needed, !probe.readable};
+    }
+    return {SameDigest(listed, probe.digest) ? State::Current : State::Needed, false};
 }
 
 // What the comparison does with an entry, as far as the entry and the ones before it
@@ -268,16 +303,17 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
     if (server == this) m_itemList.reserve(2 * count);
     const std::vector<uint32_t> plan = PlanChecks(entries, count, gameFolder);
 
-    // The list is read once; a list that cannot be opened names no file, so every
-    // existing file counts as current and only missing ones are needed.
+    // What the list says of each planned entry; the threads may look at it once
+    // `listRead` is set.
     std::vector<CListed> listed;
-    if (!ReadListed(digestListPath, entries, plan, listed)) {
-        gui::AfxMessageBox("Cannot Read Version List\n" + digestListPath);
-        return 0;
-    }
+    std::atomic<bool> listRead{false};
 
-    // Declared after what its jobs read: it stops and joins its threads first.
-    os::COrderedPool<CCheck> checks(
+    // Declared after what its jobs read: it stops and joins its threads first. The
+    // threads start on the first files while the list is read below: a release's list
+    // is as long as its catalogue. Their window is long enough for them not to wait
+    // for it.
+    std::optional<os::COrderedPool<CProbe>> checks;
+    checks.emplace(
         plan.size(), CheckThreadCount(),
         [&](size_t job, const std::atomic<bool>& cancelled) {
             // Digests of a large installation take minutes; a cancelled job, or a
@@ -285,11 +321,24 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
             const std::function<bool()> stopped = [&] {
                 return cancelled.load(std::memory_order_relaxed) || (stop && *stop);
             };
-            return CheckInstalledFile(gameFolder + entries[plan[job]]->GetPath(), listed[job],
+            const CListed* known =
+                listRead.load(std::memory_order_acquire) ? &listed[job] : nullptr;
+            return ProbeInstalledFile(gameFolder + entries[plan[job]]->GetPath(), known,
                                       stopped);
-        });
+        },
+        kProbesAheadPerThread);
+
+    // The list is read once; a list that cannot be opened names no file, so every
+    // existing file counts as current and only missing ones are needed.
+    if (!ReadListed(digestListPath, entries, plan, listed)) {
+        checks.reset();  // nothing more is read for a comparison that has ended
+        gui::AfxMessageBox("Cannot Read Version List\n" + digestListPath);
+        return 0;
+    }
+    listRead.store(true, std::memory_order_release);
 
     CEntryWalk walk(gameFolder);
+    size_t taken = 0;  // the planned checks taken so far
     uint32_t examined = 0;
     bool lastNeeded = false;
     CCheck last;
@@ -317,7 +366,10 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
         std::string fullPath = gameFolder + relativePath;
         ++examined;
 
-        const CCheck check = step == CEntryWalk::Step::Repeat ? last : checks.Take();
+        const CCheck check = step == CEntryWalk::Step::Repeat
+                                 ? last
+                                 : Verdict(listed[taken], checks->Take());
+        if (step != CEntryWalk::Step::Repeat) ++taken;
         if (check.state == CCheck::State::Stopped) return 0;
         if (check.openFailed) os::TraceF("open fail file = %s\n", fullPath.c_str());
         last = check;

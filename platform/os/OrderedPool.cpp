@@ -5,13 +5,13 @@
 
 namespace os {
 
-size_t COrderedPoolCore::Window(size_t jobs, unsigned threads) {
+size_t COrderedPoolCore::Window(size_t jobs, unsigned threads, size_t aheadPerThread) {
     if (threads <= 1 || jobs <= 1) return 1;
-    return std::min(jobs, static_cast<size_t>(threads) * kAheadPerThread);
+    return std::min(jobs, static_cast<size_t>(threads) * std::max<size_t>(aheadPerThread, 1));
 }
 
-COrderedPoolCore::COrderedPoolCore(size_t jobs, unsigned threads, Run run)
-    : m_nJobs(jobs), m_nWindow(Window(jobs, threads)), m_run(std::move(run)),
+COrderedPoolCore::COrderedPoolCore(size_t jobs, unsigned threads, Run run, size_t aheadPerThread)
+    : m_nJobs(jobs), m_nWindow(Window(jobs, threads, aheadPerThread)), m_run(std::move(run)),
       m_slotDone(m_nWindow, false) {
     if (m_nWindow <= 1) return;
     unsigned count = static_cast<unsigned>(std::min<size_t>(threads, jobs));

@@ -31,13 +31,14 @@ public:
     // only running jobs hold anything else.
     static constexpr size_t kAheadPerThread = 64;
 
-    COrderedPoolCore(size_t jobs, unsigned threads, Run run);
+    COrderedPoolCore(size_t jobs, unsigned threads, Run run,
+                     size_t aheadPerThread = kAheadPerThread);
     ~COrderedPoolCore();
     COrderedPoolCore(const COrderedPoolCore&) = delete;
     COrderedPoolCore& operator=(const COrderedPoolCore&) = delete;
 
     // How many results can be held at once: the slots a run writes to.
-    static size_t Window(size_t jobs, unsigned threads);
+    static size_t Window(size_t jobs, unsigned threads, size_t aheadPerThread = kAheadPerThread);
     // Waits until the next job has run (or runs it here) and returns its slot. Only
     // while jobs remain.
     size_t Wait();
@@ -65,13 +66,17 @@ class COrderedPool {
 public:
     using Work = std::function<Result(size_t job, const std::atomic<bool>& cancelled)>;
 
-    COrderedPool(size_t jobs, unsigned threads, Work work)
+    // `aheadPerThread`: the window, per thread (see kAheadPerThread).
+    COrderedPool(size_t jobs, unsigned threads, Work work,
+                 size_t aheadPerThread = COrderedPoolCore::kAheadPerThread)
         : m_work(std::move(work)),
-          m_results(COrderedPoolCore::Window(jobs, threads)),
-          m_core(jobs, threads,
-                 [this](size_t job, size_t slot, const std::atomic<bool>& cancelled) {
-                     m_results[slot] = m_work(job, cancelled);
-                 }) {}
+          m_results(COrderedPoolCore::Window(jobs, threads, aheadPerThread)),
+          m_core(
+              jobs, threads,
+              [this](size_t job, size_t slot, const std::atomic<bool>& cancelled) {
+                  m_results[slot] = m_work(job, cancelled);
+              },
+              aheadPerThread) {}
 
     // The result of the next job, in job order. Only while jobs remain.
     Result Take() {

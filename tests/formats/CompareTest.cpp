@@ -504,7 +504,9 @@ struct CompareOutcome {
 // more entries after it.
 class CompareOrderTest : public CompareTest {
 protected:
-    void Build(bool refuse) {
+    // `longList`: the list begins with many pairs of other paths, so that the hashing
+    // threads reach the files while it is still being read.
+    void Build(bool refuse, bool longList = false) {
         std::filesystem::remove_all(m_game);
         MakeFolders(m_game);
         m_server.RemoveAllItems();
@@ -517,6 +519,11 @@ protected:
         auto listed = [&](const std::string& path, const std::string& bytes) {
             list += "\\" + path + "\n" + Md5Of(bytes) + "\n";
         };
+        if (longList) {
+            const std::string digest = Md5Of("elsewhere");
+            for (int i = 0; i < 50000; ++i)
+                list += "\\other\\o" + std::to_string(i) + ".dat\n" + digest + "\n";
+        }
         constexpr int kGroups = 30;
         for (int k = 0; k < kGroups; ++k) {
             if (refuse && k == kGroups - 4) Entry("..\\", "outside.dat");
@@ -548,6 +555,15 @@ protected:
             if (k % 5 == 0) {
                 mkdir((m_game + "f" + n + ".d").c_str(), 0755);
                 Entry("", "f" + n + ".d");
+            }
+            // A listed folder and FIFOs, listed or not: needed, never read.
+            if (k % 5 == 1) {
+                mkdir((m_game + "g" + n + ".d").c_str(), 0755);
+                Entry("", "g" + n + ".d");
+                listed("g" + n + ".d", "folder");
+                EXPECT_EQ(mkfifo((m_game + "q" + n + ".dat").c_str(), 0644), 0);
+                Entry("", "q" + n + ".dat");
+                if (k % 2) listed("q" + n + ".dat", "pipe");
             }
         }
         List(list);
@@ -592,9 +608,11 @@ protected:
 // Texts, progress, boxes, traces, attribute changes and the needed catalogue come out
 // exactly as when every file is hashed in turn, however many threads hash them.
 TEST_F(CompareOrderTest, ThreadsChangeNothingThatCanBeSeen) {
-    for (bool refuse : {false, true}) {
+    for (const auto& [refuse, longList] :
+         {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
         SCOPED_TRACE(refuse ? "ends at a refused path" : "runs to the end");
-        Build(refuse);
+        SCOPED_TRACE(longList ? "files hashed while the list is read" : "list read first");
+        Build(refuse, longList);
         const CompareOutcome sequential = RunWith(1);
         EXPECT_EQ(sequential.result, refuse ? 0 : 1);
         EXPECT_EQ(m_rec.Boxes().size(), refuse ? 1u : 0u);
@@ -606,7 +624,7 @@ TEST_F(CompareOrderTest, ThreadsChangeNothingThatCanBeSeen) {
                   sequential.needed.end());
         for (unsigned threads : {2u, 3u, 8u}) {
             SCOPED_TRACE("threads " + std::to_string(threads));
-            Build(refuse);
+            Build(refuse, longList);
             const CompareOutcome parallel = RunWith(threads);
             EXPECT_EQ(parallel.result, sequential.result);
             EXPECT_EQ(parallel.sequence, sequential.sequence);
