@@ -38,7 +38,7 @@ namespace {
 constexpr uint32_t kProgressTotal = 320;
 
 // The hashing threads' window, per thread: while the digest list of a large release is
-// read (tens of milliseconds), they get this far ahead. A probe is 22 bytes.
+// read (tens of milliseconds), they get this far ahead. A probe is 17 bytes.
 constexpr size_t kProbesAheadPerThread = 2048;
 
 constexpr const char* kTempFolderName = "_Temp/";
@@ -115,14 +115,15 @@ bool SameDigest(const CListed& listed, const uint8_t (&computed)[16]) {
 // will say (reading it changes nothing), one they reach after is hashed only when the
 // list names it. The file is opened once, for the open test and its digest together.
 struct CProbe {
-    bool stoppedFirst = false;  // stopped before the file was opened
-    bool opened = false;
-    bool regular = false;
-    bool hashed = false;        // `digest` holds its digest
-    bool stoppedAfter = false;  // no digest, and stopped by then
-    bool readable = false;      // no digest, not stopped: whether it opens for reading
+    bool stoppedFirst : 1 = false;  // stopped before the file was opened
+    bool opened : 1 = false;
+    bool regular : 1 = false;
+    bool hashed : 1 = false;        // `digest` holds its digest
+    bool stoppedAfter : 1 = false;  // no digest, and stopped by then
+    bool readable : 1 = false;      // no digest, not stopped: whether it opens for reading
     uint8_t digest[16] = {};
 };
+static_assert(sizeof(CProbe) == 17, "a window of probes is held per thread");
 
 // `listed`: what the list says of the file, or null while that is not known yet.
 CProbe ProbeInstalledFile(const std::string& fullPath, const CListed* listed,
