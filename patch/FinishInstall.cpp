@@ -1,4 +1,6 @@
 // Install completion and the game launch.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -6,12 +8,14 @@
 
 #include "config/ConfigKeys.h"
 #include "config/FixedNames.h"
+#include "formats/DeferredClose.h"
 #include "patch/PatchLocations.h"
 #include "patch/UpdateManager.h"
 #include "platform/gui/Messages.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/HostLookup.h"
 #include "platform/os/Process.h"
+#include "platform/os/ScopedFd.h"
 #include "platform/os/ShellFileOp.h"
 
 namespace {
@@ -19,9 +23,31 @@ namespace {
 constexpr uint16_t kSilentDeleteFlags =
     FOF_MULTIDESTFILES | FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;  // 0x215
 
+namespace fs = std::filesystem;
+
 bool FolderExists(const std::string& folder) {
     std::error_code ec;
-    return std::filesystem::is_directory(os::FsPath(folder), ec);
+    return fs::is_directory(os::FsPath(folder), ec);
+}
+
+// Unlinks the regular files directly in `folder`, each held open across its unlink so
+// that its blocks are freed by a thread of their own: the names go at once, and the
+// game starts without waiting for the frees. An update's packages are hundreds of MiB,
+// and on a disk that discards freed blocks as they are freed each MiB costs about a
+// millisecond. The process waits for the frees as it ends. What is not unlinked here
+// (folders, links, anything that fails) is left to the folder's deletion.
+void UnlinkFilesFreeingLater(const std::string& folder) {
+    CDeferredClose closer(256);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        const std::string path = it->path().string();
+        os::CScopedFd held(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (!held.IsOpen() || ::fstat(held.Get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(path.c_str()) != 0) continue;
+        closer.Add(std::move(held), static_cast<uint64_t>(st.st_blocks) * 512);
+    }
 }
 
 }  // namespace
@@ -30,6 +56,7 @@ void CUpdateManager::FinishInstall(bool launch) {
     if (launch) {
         if (!(m_bUpToDate && m_bLaunchOnly)) {
             if (FolderExists(g_strTempDir)) {
+                UnlinkFilesFreeingLater(os::FsPath(g_strTempDir));
                 std::string folder = g_strTempDir;
                 if (!folder.empty() && folder.back() == '/') folder.pop_back();
                 CShellFileOp remove(m_pProgressWnd ? m_pProgressWnd->Handle() : nullptr, FO_DELETE,

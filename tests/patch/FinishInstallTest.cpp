@@ -52,6 +52,25 @@ TEST_F(FinishInstallTest, UpToDateLaunchTouchesNothing) {
     EXPECT_EQ(manager.m_pThread.load(), nullptr);  // no worker
 }
 
+// Everything in the temp folder goes before the game starts (its files' blocks may be
+// freed just after), and nothing a link in it points to.
+TEST_F(FinishInstallTest, TempFolderGoesWholeAndNothingOutsideIt) {
+    CUpdateManager manager;
+    WriteText(m_game / "outside.txt", "stays");
+    for (int i = 0; i < 300; ++i)
+        WriteText(m_game / ("_Temp/pack" + std::to_string(i) + ".fix"), std::string(5000, 'p'));
+    std::filesystem::create_directories(m_game / "_Temp/sub");
+    WriteText(m_game / "_Temp/sub/left.fix", "deeper");
+    std::filesystem::create_symlink(m_game / "outside.txt", m_game / "_Temp/link.fix");
+    std::filesystem::create_directory_symlink(m_game / "", m_game / "_Temp/game-link");
+    manager.m_pProgressWnd = &m_progress;
+    manager.SetLaunchServer("", "", "", "127.0.0.1", "7001", "", {});
+    EXPECT_EQ(Finish(manager, true), "127.0.0.1:7001");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(m_game / "_Temp")));
+    EXPECT_EQ(ReadText(m_game / "outside.txt"), "stays");
+    EXPECT_TRUE(std::filesystem::exists(m_game / "Skyvault.exe"));
+}
+
 TEST_F(FinishInstallTest, CompletionAfterAJobMarksTheInstallation) {
     WriteText(m_game / "Config.ini", "[common]\nRegionNum=1\nUpdate=0\n");
     CUpdateManager manager;
