@@ -4,11 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "platform/os/FileSystem.h"
 #include "platform/os/LittleEndian.h"
@@ -39,10 +36,6 @@ inline uint32_t Rotl(uint32_t x, int n) {
     (a) += (x) + (t) + (~(d) & (c));    \
     (a) += (d) & (b);                   \
     (a) = Rotl((a), (s)) + (b)
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -221,21 +214,7 @@ std::string DigestDescriptor(int fd, const std::function<bool()>* stopped) {
     }
 }
 
-std::string DigestStream(FILE* stream, const std::function<bool()>* stopped) {
-    std::unique_ptr<FILE, FileCloser> file(stream);
-    // A stream just opened has nothing buffered: its descriptor reads the same bytes.
-    return file ? DigestDescriptor(fileno(file.get()), stopped) : std::string();
-}
-
 }  // namespace
-
-std::string GetOpenFileMD5(FILE* stream) {
-    return DigestStream(stream, nullptr);
-}
-
-std::string GetOpenFileMD5(FILE* stream, const std::function<bool()>& stopped) {
-    return DigestStream(stream, &stopped);
-}
 
 int OpenForDigest(const std::string& path) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
@@ -252,17 +231,6 @@ int OpenForDigest(const std::string& path) {
 
 std::string GetDescriptorMD5(int fd, const std::function<bool()>& stopped) {
     return DigestDescriptor(fd, &stopped);
-}
-
-FILE* OpenFileForDigest(const std::string& path) {
-    const int fd = OpenForDigest(path);
-    if (fd < 0) return nullptr;
-    // Reads of a regular file never wait anyway; the flag only kept the open from it.
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* file = fdopen(fd, "rb");
-    if (!file) ::close(fd);
-    return file;
 }
 
 std::string GetFileMD5(const std::string& path) {

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -31,21 +30,12 @@ private:
 // fails.
 std::string GetFileMD5(const std::string& path);
 
-// The same for a stream just opened with OpenFileForDigest or fopen(..., "rb"), for
-// callers that have opened the file already. Takes the stream over: it is closed
-// before this returns.
-std::string GetOpenFileMD5(FILE* file);
-// The same, giving up with "" as soon as `stopped` returns true: it is asked before
-// the first read and after every 64 KiB, so that a stopped job does not wait for the
-// end of a large file.
-std::string GetOpenFileMD5(FILE* file, const std::function<bool()>& stopped);
-
-// Opens `path` for reading without waiting on a FIFO that has no writer; null when it
-// cannot be opened.
-FILE* OpenFileForDigest(const std::string& path);
-// The same as a descriptor, -1 when the file cannot be opened. It is left
-// non-blocking: a digest reads only regular files, whose reads never wait anyway.
+// Opens `path` for reading without waiting on a FIFO that has no writer; -1 when it
+// cannot be opened. It is left non-blocking: a digest reads only regular files, whose
+// reads never wait anyway.
 int OpenForDigest(const std::string& path);
-// The digest of a file just opened with OpenForDigest, stopped as GetOpenFileMD5 is;
-// the descriptor stays open.
+// The digest of a file just opened with OpenForDigest, for callers that need the open
+// file themselves too; the descriptor stays open. Gives up with "" as soon as
+// `stopped` returns true: it is asked before the first read and after every 64 KiB,
+// so that a stopped job does not wait for the end of a large file.
 std::string GetDescriptorMD5(int fd, const std::function<bool()>& stopped);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formats/MD5.h"
+#include "platform/os/ScopedFd.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -103,15 +104,16 @@ TEST(MD5Test, StoppedDigestEndsBetweenReads) {
         std::string digest;
         int asks;
     };
-    // 300 reads of 1024 bytes, then one that finds the end: asked before reads 0, 64,
-    // 128, 192 and 256.
+    // Four whole blocks of 64 KiB, then a short one that ends the file: asked before
+    // each of the five.
     const Row rows[] = {{1, "", 1}, {3, "", 3}, {0, whole, 5}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.stopAtAsk);
         int asks = 0;
-        FILE* file = OpenFileForDigest(dir / "f.bin");
-        ASSERT_NE(file, nullptr);
-        EXPECT_EQ(GetOpenFileMD5(file, [&] { return ++asks == row.stopAtAsk; }), row.digest);
+        const os::CScopedFd file(OpenForDigest(dir / "f.bin"));
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_EQ(GetDescriptorMD5(file.Get(), [&] { return ++asks == row.stopAtAsk; }),
+                  row.digest);
         EXPECT_EQ(asks, row.asks);
     }
 }
