@@ -93,7 +93,10 @@ private:
     std::atomic<bool> m_bStop{false};  // tells the hashers that the run failed
 
     std::mutex m_mutex;
-    std::condition_variable m_cv;
+    // Workers wait for a free slot, the consumer for its next chunk: apart, so that
+    // neither wakes the other's waiters for nothing.
+    std::condition_variable m_cvSlot;
+    std::condition_variable m_cvReady;
     size_t m_nNextClaim = 0;
     size_t m_nReleased = 0;  // every chunk below this one is done with
     bool m_bAborted = false;
@@ -123,7 +126,8 @@ void CRun::Abort(const std::string& error) {
         m_bAborted = true;
     }
     m_bStop = true;
-    m_cv.notify_all();
+    m_cvSlot.notify_all();
+    m_cvReady.notify_all();
 }
 
 bool CRun::ReadRange(const std::string& path, int fd, uint64_t offset, uint32_t length,
@@ -172,7 +176,7 @@ void CRun::Work() {
         size_t index;
         {
             std::unique_lock lock(m_mutex);
-            m_cv.wait(lock, [&] {
+            m_cvSlot.wait(lock, [&] {
                 return m_bAborted || m_nNextClaim >= m_jobs.size() ||
                        m_nNextClaim < m_nReleased + m_slots.size();
             });
@@ -182,6 +186,8 @@ void CRun::Work() {
             slot.m_nIndex = index;
             slot.m_bCompressed = slot.m_bWritten = false;
         }
+        // The last chunk is taken: workers still waiting for a slot may end.
+        if (index + 1 == m_jobs.size()) m_cvSlot.notify_all();
         CSlot& slot = m_slots[index % m_slots.size()];
         const CJob& job = m_jobs[index];
         const std::string& path = m_sources[job.m_nFile].m_strPath;
@@ -194,7 +200,7 @@ void CRun::Work() {
             std::lock_guard lock(m_mutex);
             slot.m_bCompressed = true;
         }
-        m_cv.notify_all();
+        m_cvReady.notify_one();
     }
 }
 
@@ -234,6 +240,7 @@ bool CRun::HashFile(uint32_t file, std::vector<uint8_t>& buffer) {
 }
 
 void CRun::Release(size_t index) {
+    size_t freed = 0;
     {
         std::lock_guard lock(m_mutex);
         m_slots[index % m_slots.size()].m_bWritten = true;
@@ -241,9 +248,11 @@ void CRun::Release(size_t index) {
             const CSlot& slot = m_slots[m_nReleased % m_slots.size()];
             if (slot.m_nIndex != m_nReleased || !slot.m_bWritten) break;
             ++m_nReleased;
+            ++freed;
         }
     }
-    m_cv.notify_all();
+    // One waiting worker per freed slot.
+    for (; freed > 0; --freed) m_cvSlot.notify_one();
 }
 
 bool CRun::CheckSameBytes() {
@@ -278,7 +287,7 @@ bool CRun::Execute(const CChunkPipeline::Sink& sink, const std::atomic<bool>* ca
                 return m_bAborted || (s.m_nIndex == index && s.m_bCompressed);
             };
             // A signal cannot wake the wait: the flag is looked at ten times a second.
-            while (!m_cv.wait_for(lock, std::chrono::milliseconds(100), ready)) {
+            while (!m_cvReady.wait_for(lock, std::chrono::milliseconds(100), ready)) {
                 if (cancel && cancel->load()) break;
             }
             if (cancel && cancel->load() && !m_bAborted) {
