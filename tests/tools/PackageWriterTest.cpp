@@ -78,5 +78,29 @@ TEST(PackageWriter, AnUnfinishedReleaseLeavesNoPackage) {
     EXPECT_TRUE(Files(dir.Path()).empty());
 }
 
+// The first package is flushed and renamed while the second is written; a rename that
+// fails there still fails the release, and nothing of it stays behind.
+TEST(PackageWriter, AClosedPackageThatCannotBeRenamedFailsTheRelease) {
+    CTempDir dir;
+    const std::string first(60, 'x');
+    char name[48];
+    std::snprintf(name, sizeof name, "pack0001_%08x.fix",
+                  static_cast<unsigned>(crc32(0, reinterpret_cast<const Bytef*>(first.data()),
+                                              static_cast<uInt>(first.size()))));
+    // A folder that is not empty takes the first package's name.
+    std::filesystem::create_directories(dir / (std::string(name) + "/in the way"));
+    {
+        CPackageWriter writer(dir.Path(), 100);
+        writer.BeginFile();
+        ASSERT_TRUE(Add(writer, first));
+        Add(writer, std::string(60, 'y'));  // closes the first package
+        Add(writer, std::string(60, 'z'));
+        EXPECT_FALSE(writer.Finish());
+        EXPECT_NE(writer.Error().find(std::string(name) + ": "), std::string::npos)
+            << writer.Error();
+    }
+    EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{name});
+}
+
 }  // namespace
 }  // namespace pack

@@ -24,6 +24,8 @@ CPackageWriter::CPackageWriter(std::string folder, uint32_t packageSize)
 
 CPackageWriter::~CPackageWriter() {
     m_fd.Close();
+    std::string ignored;
+    m_closer.Wait(ignored);
     if (m_bKeep) return;
     for (const std::string& path : m_written) ::unlink(path.c_str());
 }
@@ -39,7 +41,16 @@ std::string CPackageWriter::TempName(size_t index) const {
     return m_strFolder + name;
 }
 
+bool CPackageWriter::CloserFailed() {
+    if (!m_closer.Failed()) return false;
+    std::string error;
+    m_closer.Wait(error);
+    if (m_strError.empty()) m_strError = error;
+    return true;
+}
+
 bool CPackageWriter::OpenPackage() {
+    if (CloserFailed()) return false;
     std::string path = TempName(m_packages.size());
     m_fd.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!m_fd.IsOpen()) return Fail(path);
@@ -53,19 +64,15 @@ bool CPackageWriter::OpenPackage() {
 bool CPackageWriter::ClosePackage() {
     if (!m_fd.IsOpen()) return true;
     CPackage& package = m_packages.back();
-    std::string temp = m_written.back();
-    // On disk before the name says the package is complete.
-    int rc = ::fsync(m_fd.Get());
-    int closeRc = m_fd.Close();
-    if (rc != 0 || closeRc != 0) return Fail(temp);
-
     char name[48];
     std::snprintf(name, sizeof name, "pack%04zu_%08x.fix", m_packages.size(), m_nCrc);
     package.m_strName = name;
     std::string path = m_strFolder + name;
-    if (::rename(temp.c_str(), path.c_str()) != 0) return Fail(path);
-    m_written.back() = path;
-    return true;
+    // Both names, for the clean-up: the closer may not have renamed it yet.
+    std::string temp = m_written.back();
+    m_written.push_back(path);
+    m_closer.Close(std::move(m_fd), std::move(temp), std::move(path));
+    return !CloserFailed();
 }
 
 void CPackageWriter::BeginFile() {
@@ -115,6 +122,11 @@ bool CPackageWriter::EndFile(std::vector<CPart>& parts) {
 
 bool CPackageWriter::Finish() {
     if (!ClosePackage()) return false;
+    std::string error;
+    if (!m_closer.Wait(error)) {
+        if (m_strError.empty()) m_strError = error;
+        return false;
+    }
     // The renames are in the folder: flush it too.
     os::CScopedFd dir(::open(m_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.IsOpen() || ::fsync(dir.Get()) != 0) return Fail(m_strFolder);

@@ -6,9 +6,10 @@
 // the launcher opens the package named by every file entry.
 //
 // Each package is written under a temporary name, flushed to disk and then given its
-// final name, which carries the CRC-32 of its bytes: a release never reuses the name
-// of a package with other content, so a launcher never takes a package left over in
-// its temp folder from another release for a complete download of this one.
+// final name (by CPackageCloser, while the next package is written). The name carries
+// the CRC-32 of its bytes: a release never reuses the name of a package with other
+// content, so a launcher never takes a package left over in its temp folder from
+// another release for a complete download of this one.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/os/ScopedFd.h"
+#include "tools/pack/PackageCloser.h"
 
 namespace pack {
 
@@ -58,6 +60,8 @@ private:
     bool OpenPackage();
     bool ClosePackage();
     bool Fail(const std::string& what);
+    // Takes over the closer's error once it has seen one.
+    bool CloserFailed();
     std::string TempName(size_t index) const;
 
     std::string m_strFolder;
@@ -71,6 +75,7 @@ private:
     std::vector<CPart> m_parts;
     bool m_bPartOpen = false;
     std::string m_strError;
+    CPackageCloser m_closer;  // flushes and renames the closed packages
 };
 
 }  // namespace pack
