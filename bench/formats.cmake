@@ -22,4 +22,5 @@ else()
   target_compile_definitions(extract_bench_zlib PRIVATE ORVIX_DECODER_ZLIB)
 endif()
 orvix_add_bench(compare_bench SOURCES compare_bench.cpp LIBS orvix_formats)
-orvix_add_bench(scale_phase_bench SOURCES scale_phase_bench.cpp LIBS orvix_formats)
+orvix_add_bench(scale_phase_bench SOURCES scale_phase_bench.cpp LIBS orvix_formats
+                PkgConfig::LIBDEFLATE)

@@ -7,7 +7,8 @@
 # job's peak memory beside that of the same job on a release of 10 files (the fixed
 # base), once without the progress pauses and once with the product's pauses. Ends
 # with the single-phase benchmarks of the same build for the cost per byte, and the
-# same phases done by the engine alone on the same trees (bench/scale_phase_bench.cpp).
+# same phases done by the engine alone on the same trees, beside bare loops of the
+# same work (bench/scale_phase_bench.cpp).
 #
 # usage: bench/scale_bench.sh BUILD_DIR
 #   ORVIX_SCALE_FILES, ORVIX_SCALE_BYTES: the release's size (100000, 1073741824)
@@ -96,7 +97,9 @@ echo
 echo "== the single-phase benchmarks of this build"
 "$build/bench/catalogue_bench" --benchmark_filter=BM_CatalogueLoad 2>/dev/null | grep BM_ || true
 "$build/bench/compare_bench" 2>/dev/null | grep BM_ || true
-"$build/bench/extract_bench" --benchmark_filter='BM_Extract/' 2>/dev/null | grep BM_ || true
+"$build/bench/extract_bench" --benchmark_filter='BM_Extract/|BM_BareReadDecompressWrite/libdeflate' \
+    2>/dev/null | grep BM_ || true
 echo
-echo "== the same phases by the engine alone, in-process, on these trees (the same files)"
+echo "== the same phases by the engine alone, in-process, on these trees (the same files),"
+echo "   and bare loops of the same reads, hashes, decodes and writes (BM_ScaleBare*)"
 ORVIX_SCALE_TREE="$work/scale" "$build/bench/scale_phase_bench" 2>/dev/null | grep BM_ || true

@@ -8,19 +8,32 @@
 // - the extraction of what that check found needed, from the release's packages,
 //   into a copy of those files of the older installation. Before each run the copy is
 //   put back to the older files and synced, as the job finds them on disk.
+// Beside them, the bare work of the check and of the extraction on the same files,
+// with nothing of the engine's: every installed file opened, hashed and closed on as
+// many threads as the check uses; every needed chunk read, decoded with libdeflate and
+// written to a new file (no sync, no rename, no times). What these bare loops cost per
+// byte on 100,000 small files, against what the same loops cost on the single-phase
+// benchmarks' large files, is the part of the cost that comes with the files' number.
 // ORVIX_SCALE_TREE names the trees' folder (the "scale" folder of a kept run).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "formats/CheckThreads.h"
 #include "formats/ClassRegistry.h"
 #include "formats/FileManager.h"
+#include "formats/MD5.h"
 #include "formats/Pauses.h"
 #include "platform/os/Trace.h"
 
@@ -32,6 +45,7 @@ struct CTrees {
     std::string root;  // ends with "/"
     std::string catalogue, digestList, old, packages, game;
     uint64_t installedBytes = 0;
+    std::vector<std::string> installedFiles;
     CFileManager server;
     CFileManager needed;
     uint64_t neededBytes = 0;
@@ -58,8 +72,11 @@ CTrees& Trees() {
         t->old = t->root + "old/";
         t->packages = t->root + "ftp/patch/pkg/";
         t->game = t->root + "phase-bench-game/";
-        for (const auto& file : fs::recursive_directory_iterator(t->old))
-            if (file.is_regular_file()) t->installedBytes += file.file_size();
+        for (const auto& file : fs::recursive_directory_iterator(t->old)) {
+            if (!file.is_regular_file()) continue;
+            t->installedBytes += file.file_size();
+            t->installedFiles.push_back(file.path().string());
+        }
         if (!t->server.Load(t->catalogue)) return t;
         os::TraceSink previous = os::SetTraceSink([](const std::string&) {});
         SetComparePause(0);
@@ -70,8 +87,12 @@ CTrees& Trees() {
         os::SetTraceSink(previous);
         if (!compared) return t;
         for (const auto& item : t->needed.Items())
-            if (!item->m_bDirectory && item->m_wPartIndex == 0) t->neededBytes += item->m_dwFileSize;
-        std::atexit([] { fs::remove_all(Trees().game); });
+            if (!item->m_bDirectory && item->m_wPartIndex == 0)
+                t->neededBytes += item->m_dwFileSize;
+        std::atexit([] {
+            fs::remove_all(Trees().game);
+            fs::remove_all(Trees().root + "phase-bench-bare/");
+        });
         t->ok = true;
         return t;
     }();
@@ -163,6 +184,85 @@ void BM_ScaleExtract(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.neededBytes));
 }
 BENCHMARK(BM_ScaleExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Every installed file opened, hashed and closed, on as many threads as the check uses
+// by itself; nothing else.
+void BM_ScaleBareHash(benchmark::State& state) {
+    CTrees& t = Trees();
+    if (!t.ok) return state.SkipWithError("ORVIX_SCALE_TREE names no kept scale tree");
+    const unsigned threads = CheckThreadCount();
+    state.counters["threads"] = threads;
+    for (auto _ : state) {
+        std::atomic<size_t> next{0};
+        std::atomic<bool> failed{false};
+        std::vector<std::thread> pool;
+        for (unsigned i = 0; i < threads; ++i) {
+            pool.emplace_back([&] {
+                for (size_t k; (k = next++) < t.installedFiles.size();) {
+                    const int fd = OpenForDigest(t.installedFiles[k]);
+                    if (fd < 0 || GetDescriptorMD5(fd, [] { return false; }).empty()) failed = true;
+                    if (fd >= 0) ::close(fd);
+                }
+            });
+        }
+        for (auto& thread : pool) thread.join();
+        if (failed) state.SkipWithError("a file could not be hashed");
+    }
+    state.counters["files"] = static_cast<double>(t.installedFiles.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.installedBytes));
+}
+BENCHMARK(BM_ScaleBareHash)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Every needed part's chunks read from its package, decoded and written to a new file
+// in a folder of its own, in catalogue order; a file's later parts are appended.
+void BM_ScaleBareExtract(benchmark::State& state) {
+    CTrees& t = Trees();
+    if (!t.ok) return state.SkipWithError("ORVIX_SCALE_TREE names no kept scale tree");
+    const std::string bare = t.root + "phase-bench-bare/";
+    for (const auto& item : t.needed.Items())
+        fs::create_directories(
+            Local(bare, item->m_bDirectory ? item->GetPath() : item->m_strFolder.c_str()));
+    libdeflate_decompressor* decoder = libdeflate_alloc_decompressor();
+    std::vector<uint8_t> source, target;
+    for (auto _ : state) {
+        std::map<std::string, int> packages;
+        bool ok = true;
+        for (const auto& item : t.needed.Items()) {
+            if (item->m_bDirectory) continue;
+            int& package = packages[item->m_strPackage.c_str()];
+            if (package == 0)
+                package =
+                    ::open((t.packages + item->m_strPackage.c_str()).c_str(), O_RDONLY | O_CLOEXEC);
+            const int flags =
+                O_WRONLY | O_CREAT | O_CLOEXEC | (item->m_wPartIndex == 0 ? O_TRUNC : O_APPEND);
+            const int out = ::open(Local(bare, item->GetPath()).c_str(), flags, 0644);
+            if (package < 0 || out < 0) ok = false;
+            for (uint64_t at = item->m_dwPartOffset, end = at + item->m_dwPartLength;
+                 ok && at + 8 <= end;) {
+                uint32_t header[2];
+                ok = ::pread(package, header, 8, static_cast<off_t>(at)) == 8;
+                source.resize(header[0]);
+                target.resize(header[1]);
+                size_t got = 0;
+                ok = ok &&
+                     ::pread(package, source.data(), header[0], static_cast<off_t>(at + 8)) ==
+                         static_cast<ssize_t>(header[0]) &&
+                     libdeflate_zlib_decompress(decoder, source.data(), header[0], target.data(),
+                                                header[1], &got) == LIBDEFLATE_SUCCESS &&
+                     ::write(out, target.data(), got) == static_cast<ssize_t>(got);
+                at += 8 + header[0];
+            }
+            if (out >= 0) ::close(out);
+        }
+        for (const auto& [name, fd] : packages)
+            if (fd > 0) ::close(fd);
+        if (!ok) state.SkipWithError("a part could not be unpacked");
+    }
+    libdeflate_free_decompressor(decoder);
+    state.counters["files"] = static_cast<double>(t.needed.CountFilesToExtract());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.neededBytes));
+}
+BENCHMARK(BM_ScaleBareExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
