@@ -323,7 +323,16 @@ TEST_F(LauncherE2ETest, CancelDuringThePackagesClosesAndTheNextRunFetchesTheRest
     EXPECT_EQ(testing_support::ReadText(m_game / "Skyvault.dat"), "client data v1");
     const std::vector<std::string> before = publisher.FtpSent();
     ASSERT_LT(before.size(), all.size()) << "the cancel came after the last package";
-    std::printf("%zu of %zu packages arrived before the cancel\n", before.size(), all.size());
+    // Whole in the temp folder: the server counts a package as sent once its last bytes
+    // are on the way, and a cancel may still cut them off.
+    std::set<std::string> whole;
+    for (const auto& e : fs::directory_iterator(publisher.Packages())) {
+        const fs::path local = m_game / "_Temp" / e.path().filename();
+        std::error_code error;
+        if (fs::file_size(local, error) == fs::file_size(e.path()) && !error)
+            whole.insert("/" + testing_support::kFtpPackages + "/" + e.path().filename().string());
+    }
+    std::printf("%zu of %zu packages arrived whole before the cancel\n", whole.size(), all.size());
 
     CPeerProcess again;
     ASSERT_TRUE(StartLauncher(again));
@@ -334,9 +343,9 @@ TEST_F(LauncherE2ETest, CancelDuringThePackagesClosesAndTheNextRunFetchesTheRest
     EXPECT_EQ(again.Wait(20000), 0) << again.ErrorOutput();
     std::vector<std::string> sent = publisher.FtpSent();
     std::vector<std::string> later(sent.begin() + static_cast<long>(before.size()), sent.end());
-    std::set<std::string> fetched(before.begin(), before.end());
+    std::set<std::string> fetched = whole;
     for (const std::string& name : later) {
-        EXPECT_EQ(fetched.count(name), 0u) << name << " was fetched twice";
+        EXPECT_EQ(fetched.count(name), 0u) << name << " was fetched again";
         fetched.insert(name);
     }
     EXPECT_EQ(fetched, all);
