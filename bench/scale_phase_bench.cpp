@@ -35,6 +35,7 @@
 #include "formats/FileManager.h"
 #include "formats/MD5.h"
 #include "formats/Pauses.h"
+#include "platform/os/ScopedFd.h"
 #include "platform/os/Trace.h"
 
 namespace {
@@ -199,9 +200,9 @@ void BM_ScaleBareHash(benchmark::State& state) {
         for (unsigned i = 0; i < threads; ++i) {
             pool.emplace_back([&] {
                 for (size_t k; (k = next++) < t.installedFiles.size();) {
-                    const int fd = OpenForDigest(t.installedFiles[k]);
-                    if (fd < 0 || GetDescriptorMD5(fd, [] { return false; }).empty()) failed = true;
-                    if (fd >= 0) ::close(fd);
+                    const os::CScopedFd fd(OpenForDigest(t.installedFiles[k]));
+                    if (!fd.IsOpen() || GetDescriptorMD5(fd.Get(), [] { return false; }).empty())
+                        failed = true;
                 }
             });
         }
@@ -225,37 +226,34 @@ void BM_ScaleBareExtract(benchmark::State& state) {
     libdeflate_decompressor* decoder = libdeflate_alloc_decompressor();
     std::vector<uint8_t> source, target;
     for (auto _ : state) {
-        std::map<std::string, int> packages;
+        std::map<std::string, os::CScopedFd> packages;  // opened as they come
         bool ok = true;
         for (const auto& item : t.needed.Items()) {
             if (item->m_bDirectory) continue;
-            int& package = packages[item->m_strPackage.c_str()];
-            if (package == 0)
-                package =
-                    ::open((t.packages + item->m_strPackage.c_str()).c_str(), O_RDONLY | O_CLOEXEC);
+            os::CScopedFd& package = packages[item->m_strPackage.c_str()];
+            if (!package.IsOpen())
+                package.Reset(::open((t.packages + item->m_strPackage.c_str()).c_str(),
+                                     O_RDONLY | O_CLOEXEC));
             const int flags =
                 O_WRONLY | O_CREAT | O_CLOEXEC | (item->m_wPartIndex == 0 ? O_TRUNC : O_APPEND);
-            const int out = ::open(Local(bare, item->GetPath()).c_str(), flags, 0644);
-            if (package < 0 || out < 0) ok = false;
+            const os::CScopedFd out(::open(Local(bare, item->GetPath()).c_str(), flags, 0644));
+            if (!package.IsOpen() || !out.IsOpen()) ok = false;
             for (uint64_t at = item->m_dwPartOffset, end = at + item->m_dwPartLength;
                  ok && at + 8 <= end;) {
-                uint32_t header[2];
-                ok = ::pread(package, header, 8, static_cast<off_t>(at)) == 8;
+                uint32_t header[2] = {};
+                ok = ::pread(package.Get(), header, 8, static_cast<off_t>(at)) == 8;
                 source.resize(header[0]);
                 target.resize(header[1]);
                 size_t got = 0;
                 ok = ok &&
-                     ::pread(package, source.data(), header[0], static_cast<off_t>(at + 8)) ==
+                     ::pread(package.Get(), source.data(), header[0], static_cast<off_t>(at + 8)) ==
                          static_cast<ssize_t>(header[0]) &&
                      libdeflate_zlib_decompress(decoder, source.data(), header[0], target.data(),
                                                 header[1], &got) == LIBDEFLATE_SUCCESS &&
-                     ::write(out, target.data(), got) == static_cast<ssize_t>(got);
+                     ::write(out.Get(), target.data(), got) == static_cast<ssize_t>(got);
                 at += 8 + header[0];
             }
-            if (out >= 0) ::close(out);
         }
-        for (const auto& [name, fd] : packages)
-            if (fd > 0) ::close(fd);
         if (!ok) state.SkipWithError("a part could not be unpacked");
     }
     libdeflate_free_decompressor(decoder);

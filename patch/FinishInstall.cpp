@@ -40,7 +40,7 @@ void UnlinkFilesFreeingLater(const std::string& folder) {
     CDeferredClose closer(256);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        // Opened without following links: only what is itself a regular file is taken.
         const std::string path = it->path().string();
         os::CScopedFd held(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st;
