@@ -380,8 +380,11 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
             uint32_t attributes = os::GetFileAttributes(fullPath);
             if (attributes != os::INVALID_FILE_ATTRIBUTES &&
                 (attributes & os::FILE_ATTRIBUTE_READONLY) &&
-                !os::SetFileAttributes(fullPath, os::FILE_ATTRIBUTE_NORMAL))
+                !os::SetFileAttributes(fullPath, os::FILE_ATTRIBUTE_NORMAL)) {
+                // The new version could not replace it: the player must free it.
+                gui::AfxMessageBox(relativePath + " is read-only and can not be made writable.");
                 return 0;
+            }
         }
         AddTail(CFileItem::Make(*entry));
 

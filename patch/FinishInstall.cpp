@@ -66,6 +66,13 @@ void CUpdateManager::FinishInstall(bool launch) {
                 m_pProgressWnd->SetStatusText(m_bNothingToUpdate ? "No Update files"
                                                                  : "Install Completed");
             cfg::Write(cfg::kUpdate, 1);
+        } else if (!g_strTempDir.empty()) {
+            // A launch of a current installation fetched nothing: the temp folder that
+            // start-up made is removed as a completed update removes it. Only an empty
+            // one: whatever lies in it is not this run's to judge.
+            std::string folder = os::FsPath(g_strTempDir);
+            if (!folder.empty() && folder.back() == '/') folder.pop_back();
+            (void)::rmdir(folder.c_str());
         }
 
         if (!g_strModuleDir.empty()) (void)!chdir(os::FsPath(g_strModuleDir).c_str());

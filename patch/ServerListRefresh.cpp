@@ -28,6 +28,25 @@ bool RenameInLauncherFolder(const char* from, const char* to) {
                        os::FsPath(g_strModuleDir + to).c_str()) == 0;
 }
 
+// The address as the player may see it: a user name or password in it stays out.
+std::string ShownAddress(const std::string& address) {
+    const size_t scheme = address.find("://");
+    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t hostEnd = address.find_first_of("/?#", hostStart);
+    const size_t at = address.rfind('@', hostEnd == std::string::npos ? address.size() : hostEnd);
+    if (at == std::string::npos || at < hostStart) return address;
+    return address.substr(0, hostStart) + address.substr(at + 1);
+}
+
+// A body that names no region is not a server list (an error page, a compressed body):
+// it never becomes the launcher's list.
+bool IsServerList(const char* path) { return cfg::Read(cfg::kRegionNum, path) != 0; }
+
+int NotAServerList(const std::string& address) {
+    gui::AfxMessageBox("The server list from " + ShownAddress(address) + " could not be read.");
+    return 0;
+}
+
 void CopyVersion(char (&field)[32], const std::string& value) {
     size_t n = std::min(value.size(), sizeof field - 1);
     std::memcpy(field, value.data(), n);
@@ -52,19 +71,30 @@ int CUpdateManager::RefreshServerList() {
             download = true;
     }
     if (download) {
-        if (!g_HttpDownloader.OpenUrl(m_strPublisherUrl + cfg::kDefaultServerListPath,
-                                      kOpenFlags)) {
+        const std::string address = m_strPublisherUrl + cfg::kDefaultServerListPath;
+        if (!g_HttpDownloader.OpenUrl(address, kOpenFlags)) {
             gui::AfxMessageBox(kCannotDownload);
             return 0;
         }
         if (!g_HttpDownloader.SaveToFile(g_strModuleDir + cfg::kConfigFile, nullptr,
-                                         m_limits.m_nServerList))
+                                         m_limits.m_nServerList)) {
+            gui::AfxMessageBox(kCannotDownload);
             return 0;
+        }
+        if (!IsServerList(cfg::kConfigPath)) {
+            os::DeleteFile(cfg::kConfigPath);
+            return NotAServerList(address);
+        }
     }
 
     // Phase B: the list of a region's web server.
     int regions = cfg::Read(cfg::kRegionNum);
-    if (regions == 0) return 0;
+    if (regions == 0) {
+        // A list left by an earlier run that names no region; the next start fetches
+        // the publisher's list instead.
+        gui::AfxMessageBox(std::string(cfg::kConfigFile) + " holds no server list.");
+        return 0;
+    }
     // The remainder takes the sign of the random value: a negative count picks among as
     // many sections as a positive one, and either is bounded.
     regions = std::clamp(regions, -cfg::kMaxRegionSections, cfg::kMaxRegionSections);
@@ -79,8 +109,14 @@ int CUpdateManager::RefreshServerList() {
         return 0;
     }
     if (!g_HttpDownloader.SaveToFile(g_strModuleDir + cfg::kConfigTempFile, nullptr,
-                                     m_limits.m_nServerList))
+                                     m_limits.m_nServerList)) {
+        gui::AfxMessageBox(kCannotDownload);
         return 0;
+    }
+    if (!IsServerList(cfg::kConfigTempPath)) {
+        os::DeleteFile(cfg::kConfigTempPath);
+        return NotAServerList(address);
+    }
 
     CopyVersion(m_szOldVer, cfg::Read(cfg::kVer));
     CopyVersion(m_szNewVer, cfg::Read(cfg::kVer, cfg::kConfigTempPath));

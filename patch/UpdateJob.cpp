@@ -54,6 +54,31 @@ bool PackageComplete(const std::string& path, uint32_t size) {
     return os::CanOpenForReading(path) && os::GetFileSize(path, have) && have == size;
 }
 
+// Every way a job ends without the game tells the player why, once. A step that failed
+// may have shown its own box on the way (the comparison, the extraction): then it has
+// told them, and a stop by the player needs no telling at all.
+class CFailureReport {
+public:
+    explicit CFailureReport(const std::atomic<bool>& abort)
+        : m_abort(abort), m_nBoxesBefore(gui::ThreadBoxCount()) {}
+
+    // Always false, the job's result.
+    bool Fail(const std::string& text) const {
+        if (!m_abort && gui::ThreadBoxCount() == m_nBoxesBefore) gui::AfxMessageBox(text);
+        return false;
+    }
+
+private:
+    const std::atomic<bool>& m_abort;
+    unsigned m_nBoxesBefore;
+};
+
+// The last part of a server path, as the player knows the file.
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 bool CUpdateManager::RunUpdate() {
@@ -88,23 +113,36 @@ bool CUpdateManager::RunUpdate() {
         }
     }
 
-    if (!RunSelfUpdate()) return false;
+    {
+        const CFailureReport report(m_bAbort);
+        if (!RunSelfUpdate())
+            return report.Fail("Can not update the launcher's own files from the patch server.");
+    }
 
     // Catalogue and comparison.
     CFileManager needed;
     CFileManager done;
     const std::string catalogue = g_strFixDir + cfg::g_strLocalCatalogueName;
-    if (!g_ServerCatalogue.CheckFile(catalogue, kCatalogueVersion)) {
-        needed.Load(catalogue);  // tells the player when the header is not a catalogue's
-        return false;
+    const std::string unreadable =
+        "Can not read " + FileNameOf(g_strHttpCompressPath) + " from the web server.";
+    {
+        const CFailureReport report(m_bAbort);
+        if (!g_ServerCatalogue.CheckFile(catalogue, kCatalogueVersion)) {
+            needed.Load(catalogue);  // tells the player when the header is not a catalogue's
+            return report.Fail(unreadable);
+        }
+        // Every job works from this job's catalogue alone.
+        g_ServerCatalogue.RemoveAllItems();
+        g_ServerCatalogue.m_compressList.RemoveAll();
+        if (!g_ServerCatalogue.Load(catalogue)) return report.Fail(unreadable);
     }
-    // Every job works from this job's catalogue alone.
-    g_ServerCatalogue.RemoveAllItems();
-    g_ServerCatalogue.m_compressList.RemoveAll();
-    if (!g_ServerCatalogue.Load(catalogue)) return false;
-    if (!needed.Compare(g_strModuleDir, &g_ServerCatalogue, progress,
-                        g_strFixDir + cfg::g_strVersionCheckName, false, &m_bAbort))
-        return false;
+    {
+        const CFailureReport report(m_bAbort);
+        if (!needed.Compare(g_strModuleDir, &g_ServerCatalogue, progress,
+                            g_strFixDir + cfg::g_strVersionCheckName, false, &m_bAbort))
+            return report.Fail("Can not check the installed game files against " +
+                               FileNameOf(g_strHttpDigestListPath) + ".");
+    }
     // A cancelled comparison never goes on to the launch.
     if (m_bAbort) return false;
     if (needed.IsEmpty()) {
@@ -116,9 +154,16 @@ bool CUpdateManager::RunUpdate() {
 
     // Package files.
     if (m_bAbort) return false;
-    if (!g_FtpDownloader.Connect(g_strFtpUrl, kFtpPort, g_strFtpId, g_strFtpPassword)) {
+    // A job whose packages all lie complete in the temp folder has nothing to fetch and
+    // needs no login.
+    bool anyToFetch = false;
+    for (const auto& item : needed.m_compressList.Items())
+        if (!PackageComplete(g_strTempDir + item->m_strName, item->m_status.m_size))
+            anyToFetch = true;
+    if (anyToFetch &&
+        !g_FtpDownloader.Connect(g_strFtpUrl, kFtpPort, g_strFtpId, g_strFtpPassword)) {
         status("FTP Connect Fail!!");
-        return false;
+        return CFailureReport(m_bAbort).Fail("FTP Connect Fail!!");
     }
     m_bNothingToUpdate = false;
     needed.SetBaseFolder(g_strTempDir);
@@ -135,6 +180,7 @@ bool CUpdateManager::RunUpdate() {
         const std::string local = g_strTempDir + item->m_strName;
         if (PackageComplete(local, item->m_status.m_size)) continue;
 
+        const CFailureReport report(m_bAbort);
         bool ok = false;
         // A package name that would leave the temp folder is never written.
         const bool safeName = IsSafeServerPath(item->m_strName);
@@ -152,7 +198,7 @@ bool CUpdateManager::RunUpdate() {
         }
         if (!ok) {
             needed.RemoveAllItems();
-            return false;
+            return report.Fail("Can not download " + item->m_strName + " from the patch server.");
         }
         ++fetched;
         done.AddCompressItem(item.get());
@@ -160,9 +206,11 @@ bool CUpdateManager::RunUpdate() {
 
     // Extraction.
     status("Decompressing Files");
+    const CFailureReport report(m_bAbort);
     const int extracted = needed.Extract(g_strTempDir, g_strModuleDir, &done, progress);
     needed.RemoveAllItems();
-    if (!extracted) return false;
+    if (!extracted)
+        return report.Fail("Can not unpack the downloaded files into the game folder.");
 
     FinishInstall(true);
     return true;

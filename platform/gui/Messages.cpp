@@ -42,6 +42,7 @@ CAppTitle& AppTitle() {
 }
 
 thread_local const std::atomic<bool>* t_boxGate = nullptr;
+thread_local unsigned t_boxCount = 0;
 
 }  // namespace
 
@@ -63,10 +64,13 @@ int AfxMessageBox(const std::string& text, UINT type) {
         os::OutputDebugString("Box not shown after a stop: " + text + "\n");
         return IDOK;
     }
+    ++t_boxCount;
     return g_backend.load()->MessageBox(text, GetAppTitle(), type);
 }
 
 void SetThreadBoxGate(const std::atomic<bool>* stopped) { t_boxGate = stopped; }
+
+unsigned ThreadBoxCount() { return t_boxCount; }
 
 void SetMainWindow(HWND wnd) {
     g_mainWnd = wnd;

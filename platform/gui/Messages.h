@@ -50,6 +50,10 @@ int AfxMessageBox(const std::string& text, UINT type = MB_OK);
 // stopped thus ends without boxes that nobody waits for. Null removes the gate.
 void SetThreadBoxGate(const std::atomic<bool>* stopped);
 
+// How many boxes the calling thread has shown so far. A caller compares two readings to
+// tell whether a step that failed has already told the player why.
+unsigned ThreadBoxCount();
+
 // The application's main window (null until the application sets it): install
 // completion sends it WM_CLOSE.
 void SetMainWindow(HWND wnd);

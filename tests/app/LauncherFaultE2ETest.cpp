@@ -228,6 +228,7 @@ TEST_F(LauncherFaultE2ETest, PlayerSeesTheFaultAndTheNextStartCompletes) {
         fs::rename(s.note, s.world.Dir() / "held-package");
     };
     row.clear = [](CRowState& s) { fs::rename(s.world.Dir() / "held-package", s.note); };
+    row.boxes = 1;  // which package the patch server would not give
     rows.push_back(row);
 
     row = {};

@@ -422,6 +422,8 @@ TEST_F(CompareTest, ReadOnlyAttributeThatCannotBeClearedAbandonsTheComparison) {
     SetImmutable(locked, false);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(NeededPaths(), std::vector<std::string>({"first.dat#0"}));
+    EXPECT_EQ(m_rec.Boxes(),
+              std::vector<std::string>({"locked.dat is read-only and can not be made writable."}));
 }
 
 TEST_F(CompareTest, RefusedPathAbandonsBeforeTouchingTheFile) {

@@ -90,7 +90,9 @@ void Session(CPeerConnection& c, const CFtpScript& s) {
         if (verb == "USER") {
             c.Send("331 password please\r\n");
         } else if (verb == "PASS") {
-            if (s.fault == Fault::RefuseLogin && Strikes(s)) {
+            const bool beyond = s.acceptedLogins >= 0 && s.logins &&
+                                s.logins->fetch_add(1) >= s.acceptedLogins;
+            if ((s.fault == Fault::RefuseLogin || beyond) && Strikes(s)) {
                 c.Send("530 Login incorrect.\r\n");
             } else {
                 c.Send("230 logged in\r\n");

@@ -34,6 +34,10 @@ struct CFtpScript {
     // retrieval it concerns); null: every time. The test may lower it while the peer
     // runs, 0 ending the fault.
     std::shared_ptr<std::atomic<int>> faultsLeft;
+    // Logins after this many (over all connections) are refused while the fault
+    // strikes; -1: every login is taken.
+    int acceptedLogins = -1;
+    std::shared_ptr<std::atomic<int>> logins = std::make_shared<std::atomic<int>>(0);
 };
 
 // Every command received is noted in the peer ("USER x", "PASS y", "RETR z", ...).

@@ -242,8 +242,8 @@ void JobFaultTest::AddControlFileRows(std::vector<CFaultRow>& rows) {
             const bool stall = kind == Fault::StallBody;
             switch (file.kind) {
                 case Kind::ServerList:
-                    // A start-up without a list: one try, no box unless the open failed.
-                    if (status) row.boxes = {RegexQuoted(kNoList)};
+                    // A start-up without a list: one try and its box.
+                    row.boxes = {RegexQuoted(kNoList)};
                     break;
                 case Kind::Required:
                     if (status)
@@ -287,6 +287,37 @@ void JobFaultTest::AddControlFileRows(std::vector<CFaultRow>& rows) {
             rows.push_back(std::move(row));
         }
     }
+
+    CFaultRow row;
+    row.name = "region's server list is no server list";
+    row.arrange = [](CRowState& s) {
+        s.world.Web().Put("/sv/Config.ini", "<html><body>Service unavailable</body></html>");
+    };
+    row.clear = [](CRowState& s) { s.world.Web().Put("/sv/Config.ini", s.world.ServerList("2.0")); };
+    row.boxes = {"The server list from http://127\\.0\\.0\\.1:[0-9]+/sv/Config\\.ini could not be read\\."};
+    row.check = [](CRowState& s, const CJobRun& run) {
+        EXPECT_TRUE(run.Has("start-up: no server list")) << run.Text();
+        // The list that was there stays the launcher's.
+        EXPECT_NE(ReadText(s.world.Game() + "Config.ini").find("RegionNum=1"), std::string::npos);
+        EXPECT_FALSE(fs::exists(s.world.Game() + "Config_temp.ini"));
+    };
+    rows.push_back(std::move(row));
+
+    row = {};
+    row.name = "catalogue of another version";
+    row.arrange = [](CRowState& s) {
+        std::string catalogue = ReadText(s.world.Publisher().m_web / "sv/Compress.fix");
+        // The version follows the header, a string of one length byte and its bytes.
+        const size_t at = 1 + static_cast<unsigned char>(catalogue[0]);
+        catalogue[at + 2] = 1;  // 0x20000 becomes 0x10000
+        s.world.Web().Put("/sv/Compress.fix", catalogue);
+    };
+    row.clear = [](CRowState& s) {
+        s.world.Web().Put("/sv/Compress.fix",
+                          ReadText(s.world.Publisher().m_web / "sv/Compress.fix"));
+    };
+    row.boxes = {"Can not read Compress\\.fix from the web server\\."};
+    rows.push_back(std::move(row));
 }
 
 // The patch server: a scripted one at the row's own address (port 21) for the faults a
@@ -319,6 +350,7 @@ void JobFaultTest::AddPatchServerRows(std::vector<CFaultRow>& rows) {
     auto host = [&rows] { return "127.0.0." + std::to_string(100 + rows.size()); };
     auto add = [&rows](CFaultRow row) { rows.push_back(std::move(row)); };
     // Five attempts at one package, with the same text each time, and nothing after.
+    const std::string kNoPackage = "Can not download [^ ]+ from the patch server\\.";
     auto fiveAttempts = [](CRowState& s, const CJobRun& run) {
         std::vector<std::string> downloads;
         for (const std::string& line : run.m_lines)
@@ -359,6 +391,26 @@ void JobFaultTest::AddPatchServerRows(std::vector<CFaultRow>& rows) {
                 fs::rename(e.path(), folder + e.path().stem().string());
     };
     row.check = fiveAttempts;
+    row.boxes = {kNoPackage};
+    add(row);
+
+    row = {};
+    row.name = "patch server takes no second login";
+    row.options.ftpHost = host();
+    // The launcher's skin library is out of date and the server will not send it: that
+    // connection is given up, and the packages need a login of their own.
+    row.arrange = [scripted](CRowState& s) {
+        WriteText(s.world.Game() + "Interface.dll", "skin v0");
+        scripted(CFtpScript::Fault::RefuseRetrieve, kAlways, [](CFtpScript& script, CRowState& s) {
+            script.fileName = s.world.FtpPath() + "/Interface.dll";
+            script.acceptedLogins = 1;
+        })(s);
+    };
+    row.clear = endFault;
+    row.boxes = {"FTP Connect Fail!!"};
+    row.check = [](CRowState&, const CJobRun& run) {
+        EXPECT_TRUE(run.Has("status: FTP Connect Fail!!")) << run.Text();
+    };
     add(row);
 
     row = {};
@@ -375,6 +427,7 @@ void JobFaultTest::AddPatchServerRows(std::vector<CFaultRow>& rows) {
     row.arrange = scripted(CFtpScript::Fault::None, kAlways, onFirstPackage(1000));
     row.clear = endFault;
     row.check = fiveAttempts;
+    row.boxes = {kNoPackage};
     add(row);
 
     row = {};
@@ -383,6 +436,7 @@ void JobFaultTest::AddPatchServerRows(std::vector<CFaultRow>& rows) {
     row.arrange = scripted(CFtpScript::Fault::DropData, kAlways, onFirstPackage(0));
     row.clear = endFault;
     row.check = fiveAttempts;
+    row.boxes = {kNoPackage};
     add(row);
 
     row = {};
@@ -425,6 +479,7 @@ void JobFaultTest::AddMachineRows(std::vector<CFaultRow>& rows) {
     // Room for the control files, not for a package.
     row.arrange = [leaveRoom](CRowState& s) { leaveRoom(s, 40 * 1024); };
     row.clear = removeFiller;
+    row.boxes = {"Can not download [^ ]+ from the patch server\\."};
     add(row);
 
     row = {};
@@ -465,6 +520,7 @@ void JobFaultTest::AddMachineRows(std::vector<CFaultRow>& rows) {
         EXPECT_TRUE(s.readOnly->IsUp());
     };
     row.clear = [](CRowState& s) { s.readOnly->Release(); };
+    row.boxes = {"data.ui\\.cfg is read-only and can not be made writable\\."};
     add(row);
 
     row = {};

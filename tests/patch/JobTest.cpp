@@ -441,7 +441,7 @@ TEST_F(JobTest, MissingLauncherListFallsBackToTheEarlierOne) {
     EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
 }
 
-TEST_F(JobTest, WrongCatalogueVersionEndsTheJobSilently) {
+TEST_F(JobTest, WrongCatalogueVersionEndsTheJobWithItsBox) {
     WriteRelease(m_src.Path(), "v2");
     m_publisher.PublishRelease(m_src.Path());
     // The version follows the 56-byte header and its length byte.
@@ -452,7 +452,8 @@ TEST_F(JobTest, WrongCatalogueVersionEndsTheJobSilently) {
 
     CUpdateManager manager;
     StartAndWait(manager);
-    EXPECT_TRUE(m_rec.Boxes().empty());
+    EXPECT_EQ(m_rec.Boxes(),
+              std::vector<std::string>{"Can not read Compress.fix from the web server."});
     EXPECT_EQ(Lines().back(), "close dialog");
     EXPECT_TRUE(m_launches.empty());
     EXPECT_TRUE(StatusesStartingWith("Version Checking").empty());

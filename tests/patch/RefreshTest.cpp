@@ -143,41 +143,63 @@ TEST_F(RefreshTest, HugeRegionCountPicksAmongTheBoundedSections) {
     EXPECT_TRUE(m_rec.Boxes().empty());
 }
 
+// Every refresh that ends without a list tells the player why, once, and leaves the
+// list it had.
 TEST_F(RefreshTest, FailuresShowTheirMessageAndLeaveTheirFiles) {
     ASSERT_TRUE(m_http->IsUp());
+    auto notAList = [&](const std::string& path) {
+        return std::vector<std::string>{"The server list from " + m_http->Url(path) +
+                                        " could not be read."};
+    };
     // The default list cannot be opened: no Config.ini.
     EXPECT_EQ(Refresh(), 0);
     EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>{kCannotDownload});
     EXPECT_FALSE(fs::exists(m_game / "Config.ini"));
 
-    // The default list names no region: silent, the list stays as downloaded.
+    // The default list names no region: it is not kept.
     m_rec.Clear();
     ServeDefault("[common]\r\nSource=default\r\n");
     EXPECT_EQ(Refresh(), 0);
-    EXPECT_TRUE(m_rec.Boxes().empty());
-    EXPECT_EQ(Config(), "[common]\r\nSource=default\r\n");
+    EXPECT_EQ(m_rec.Boxes(), notAList("/skyvault_full/Config.ini"));
+    EXPECT_FALSE(fs::exists(m_game / "Config.ini"));
 
     // The region list cannot be opened: the box, and Config.ini as phase A left it.
-    fs::remove(m_game / "Config.ini");
+    m_rec.Clear();
     ServeDefault(List("1.0", "default"));
     EXPECT_EQ(Refresh(), 0);
     EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>{kCannotDownload});
     EXPECT_EQ(Source(), "default");
 
-    // The region list cannot be saved (a folder is in the way): silent, Config.ini kept.
+    // The region list is no server list (an error page): Config.ini kept, the body gone.
+    m_rec.Clear();
+    ServeRegion("<html><body>Service unavailable</body></html>");
+    EXPECT_EQ(Refresh(), 0);
+    EXPECT_EQ(m_rec.Boxes(), notAList("/region/Config.ini"));
+    EXPECT_EQ(Source(), "default");
+    EXPECT_FALSE(fs::exists(m_game / "Config_temp.ini"));
+
+    // The region list cannot be saved (a folder is in the way): Config.ini kept.
     m_rec.Clear();
     ServeRegion(List("1.0", "region"));
     fs::create_directory(m_game / "Config_temp.ini");
     EXPECT_EQ(Refresh(), 0);
-    EXPECT_TRUE(m_rec.Boxes().empty());
+    EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>{kCannotDownload});
     EXPECT_EQ(Source(), "default");
     fs::remove(m_game / "Config_temp.ini");
 
-    // The default list cannot be saved: silent.
+    // A list left by an earlier run that names no region.
+    m_rec.Clear();
+    fs::remove(m_game / "Config.ini");
+    WriteText(m_game / "Config_temp.ini", "[common]\r\nSource=left\r\n");
+    EXPECT_EQ(Refresh(), 0);
+    EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>{"Config.ini holds no server list."});
+
+    // The default list cannot be saved.
+    m_rec.Clear();
     fs::remove(m_game / "Config.ini");
     fs::create_directories(m_game / "Config.ini/in-the-way");
     EXPECT_EQ(Refresh(), 0);
-    EXPECT_TRUE(m_rec.Boxes().empty());
+    EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>{kCannotDownload});
 }
 
 }  // namespace
