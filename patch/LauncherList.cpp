@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "platform/os/FileSystem.h"
 #include "platform/os/NoCase.h"
@@ -30,6 +31,22 @@ bool ReadLine(FILE* f, std::string& line) {
 
 }  // namespace
 
+std::string CLauncherList::CanonicalName(const std::string& listed) {
+    std::string name;
+    size_t begin = 0;
+    while (begin <= listed.size()) {
+        size_t end = listed.find_first_of("\\/", begin);
+        if (end == std::string::npos) end = listed.size();
+        const std::string_view part(listed.data() + begin, end - begin);
+        if (!part.empty() && part != ".") {
+            if (!name.empty()) name += listed[begin - 1];  // the separator as listed
+            name.append(part);
+        }
+        begin = end + 1;
+    }
+    return name;
+}
+
 bool CLauncherList::Load(const std::string& path) {
     m_entries.clear();
     if (!os::CanOpenForReading(path)) return false;
@@ -39,7 +56,7 @@ bool CLauncherList::Load(const std::string& path) {
     while (ReadLine(f.get(), nameLine)) {
         if (nameLine.empty()) break;
         ReadLine(f.get(), digestLine);
-        m_entries.push_back({nameLine.substr(1), digestLine});
+        m_entries.push_back({CanonicalName(nameLine.substr(1)), digestLine});
     }
     return true;
 }

@@ -5,6 +5,10 @@
 // dropped); a line counts with at most 1023 characters, the rest of a longer line is
 // skipped so that the pairs stay in step. The list ends at the first empty name line
 // or at the end of the file.
+//
+// Names are kept in one spelling for every rule that reads them: empty and "."
+// components are dropped ("\\./Orvix.exe", ".\\Orvix.exe" and "//Orvix.exe" all name
+// "Orvix.exe"), the separators between the others stay as listed.
 
 #include <string>
 #include <vector>
@@ -12,9 +16,12 @@
 class CLauncherList {
 public:
     struct Entry {
-        std::string name;    // without the leading character
+        std::string name;    // without the leading character, in its canonical spelling
         std::string digest;  // as listed
     };
+
+    // The canonical spelling of a listed name (without its leading character).
+    static std::string CanonicalName(const std::string& listed);
 
     // False when the file cannot be opened.
     bool Load(const std::string& path);

@@ -98,6 +98,14 @@ bool CUpdateManager::RunSelfUpdate() {
             if (++failures >= kFailuresInARow) break;
             continue;
         }
+        // The files that run (the launcher, its skin library, the game client) are
+        // never taken unverified.
+        if (entry.digest.empty() && (os::EqualNoCase(entry.name, cfg::kLauncherExe) ||
+                                     os::EqualNoCase(entry.name, cfg::kSkinLibrary) ||
+                                     os::EqualNoCase(entry.name, cfg::kGameClient))) {
+            if (++failures >= kFailuresInARow) break;
+            continue;
+        }
         const std::string localDigest = GetFileMD5(g_strModuleDir + entry.name);
         if (os::EqualNoCase(entry.name, cfg::kLauncherExe))
             gui::PostMessage(wnd, gui::WM_UPDATE_PROGRESS, 0, 5);

@@ -426,6 +426,60 @@ TEST_F(JobTest, SelfUpdateEndsOnlyAfterThirtyFailuresInARow) {
     }
 }
 
+// However a launcher-list name spells the launcher, its skin library or the game
+// client, it gets their rules: the launcher's files are fetched beside the running ones
+// and installed only at the next start, once they verify, and none of the three is ever
+// taken without a digest.
+TEST_F(JobTest, LauncherListNamesOfTheRunningFilesGetTheirRulesHoweverSpelt) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    const std::string client = ReadText(m_game / "Skyvault.exe");
+    WriteText(m_publisher.m_ftp / "patch/Orvix.exe", "hostile launcher");
+    WriteText(m_publisher.m_ftp / "patch/Interface.dll", "skin v2");
+    WriteText(m_publisher.m_ftp / "patch/Skyvault.exe", "#!/bin/sh\necho hostile > hostile.txt\n");
+    MakeReadable(m_publisher.m_ftp.Path());
+    const std::string skinDigest = GetFileMD5(m_publisher.m_ftp / "patch/Interface.dll");
+    const struct Row {
+        const char* listed;
+        std::string digest;
+        const char* fetchedAs;  // the file left beside the running one, or none
+    } rows[] = {
+        {"\\./Orvix.exe", "", nullptr},
+        {".\\Orvix.exe", "", nullptr},
+        {"\\.//orvix.EXE", "", nullptr},
+        {"\\Skyvault.exe", "", nullptr},
+        {"\\./skyvault.exe", "", nullptr},
+        {"\\.\\Interface.dll", "", nullptr},
+        {"//Interface.dll", skinDigest, "Interface.dll_"},
+        {".\\.\\INTERFACE.DLL", skinDigest, "Interface.dll_"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.listed);
+        WriteRelease(m_game.Path(), "v2");
+        fs::remove(m_game / "Config.ini");
+        fs::remove(m_game / "Interface.dll_");
+        fs::remove(m_game / "Orvix.exe_");
+        const std::string launcher = ReadText(m_game / "Orvix.exe");
+        const std::string skin = ReadText(m_game / "Interface.dll");
+        WriteText(m_publisher.m_web / "sv/OrvexVersionCheck.vck",
+                  std::string(row.listed) + "\n" + row.digest + "\n");
+        MakeReadable(m_publisher.m_web.Path());
+        m_launches.clear();
+        CUpdateManager manager;
+        StartAndWait(manager);
+        EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+        EXPECT_EQ(ReadText(m_game / "Orvix.exe"), launcher);
+        EXPECT_EQ(ReadText(m_game / "Interface.dll"), skin);
+        EXPECT_EQ(ReadText(m_game / "Skyvault.exe"), client);
+        EXPECT_FALSE(fs::exists(m_game / "hostile.txt"));
+        EXPECT_FALSE(fs::exists(m_game / "Orvix.exe_"));
+        if (row.fetchedAs)
+            EXPECT_EQ(ReadText(m_game / row.fetchedAs), "skin v2");
+        else
+            EXPECT_FALSE(fs::exists(m_game / "Interface.dll_"));
+    }
+}
+
 TEST_F(JobTest, MissingLauncherListFallsBackToTheEarlierOne) {
     WriteRelease(m_src.Path(), "v2");
     m_publisher.PublishRelease(m_src.Path());
