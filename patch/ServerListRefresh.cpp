@@ -38,9 +38,10 @@ std::string ShownAddress(const std::string& address) {
     return address.substr(0, hostStart) + address.substr(at + 1);
 }
 
-// A body that names no region is not a server list (an error page, a compressed body):
+// A body that names no region (an error page, a compressed body, a count below one) is
+// not a server list:
 // it never becomes the launcher's list.
-bool IsServerList(const char* path) { return cfg::Read(cfg::kRegionNum, path) != 0; }
+bool IsServerList(const char* path) { return cfg::Read(cfg::kRegionNum, path) > 0; }
 
 int NotAServerList(const std::string& address) {
     gui::AfxMessageBox("The server list from " + ShownAddress(address) + " could not be read.");

@@ -81,16 +81,49 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
+// The job, phase by phase; each phase takes what the one before produced and ends the
+// job when it fails.
 bool CUpdateManager::RunUpdate() {
     SetupPatchLocations(cfg::kFixFolder, cfg::kTempFolder);
-    gui::IProgressWindow* const progress = m_pProgressWnd;
-    gui::HWND const wnd = progress ? progress->Handle() : nullptr;
-    auto status = [progress](const std::string& text) {
-        if (progress) progress->SetStatusText(text);
-    };
-    status("Make update file list");
+    SetStatus("Make update file list");
+    if (!FetchControlFiles()) return false;
+    if (!UpdateLauncherFiles()) return false;
 
-    // Control files.
+    CFileManager needed;
+    CFileManager done;
+    switch (CheckInstallation(needed)) {
+        case CheckResult::Failed: return false;
+        case CheckResult::Current:
+            m_bNothingToUpdate = true;
+            SetStatus("All File's Version OK!");
+            FinishInstall(true);
+            return true;
+        case CheckResult::Outdated: break;
+    }
+    switch (FetchPackages(needed, done)) {
+        case FetchResult::Failed: return false;
+        case FetchResult::Stopped:
+            // A cancel during the downloads closes the launcher without the game.
+            FinishInstall(false);
+            return false;
+        case FetchResult::Fetched: break;
+    }
+    if (!ExtractPackages(needed, done)) return false;
+    FinishInstall(true);
+    return true;
+}
+
+void CUpdateManager::SetStatus(const std::string& text) {
+    if (m_pProgressWnd) m_pProgressWnd->SetStatusText(text);
+}
+
+gui::HWND CUpdateManager::ProgressHandle() const {
+    return m_pProgressWnd ? m_pProgressWnd->Handle() : nullptr;
+}
+
+// The catalogue, the digest list and the launcher list into the fix folder. The
+// launcher list may fail: the self-update then works from the one an earlier job left.
+bool CUpdateManager::FetchControlFiles() {
     const struct {
         std::string url, local, message;
         uint64_t maxBytes;
@@ -104,24 +137,26 @@ bool CUpdateManager::RunUpdate() {
          "Can Not Open HTTP file3", m_limits.m_nLauncherList, false},
     };
     for (const auto& file : files) {
-        const HttpResult result =
-            FetchControlFile(file.url, file.local, file.message, file.maxBytes, wnd, m_bAbort);
+        const HttpResult result = FetchControlFile(file.url, file.local, file.message,
+                                                   file.maxBytes, ProgressHandle(), m_bAbort);
         if (m_bAbort) return false;
         if (result == HttpResult::Failed && file.required) {
             gui::AfxMessageBox(file.message);
             return false;
         }
     }
+    return true;
+}
 
-    {
-        const CFailureReport report(m_bAbort);
-        if (!RunSelfUpdate())
-            return report.Fail("Can not update the launcher's own files from the patch server.");
-    }
+bool CUpdateManager::UpdateLauncherFiles() {
+    const CFailureReport report(m_bAbort);
+    if (RunSelfUpdate()) return true;
+    return report.Fail("Can not update the launcher's own files from the patch server.");
+}
 
-    // Catalogue and comparison.
-    CFileManager needed;
-    CFileManager done;
+// Loads this job's catalogue and compares the installed game with it: `needed` gets
+// the entries to unpack and the packages to fetch.
+CUpdateManager::CheckResult CUpdateManager::CheckInstallation(CFileManager& needed) {
     const std::string catalogue = g_strFixDir + cfg::g_strLocalCatalogueName;
     const std::string unreadable =
         "Can not read " + FileNameOf(g_strHttpCompressPath) + " from the web server.";
@@ -129,31 +164,34 @@ bool CUpdateManager::RunUpdate() {
         const CFailureReport report(m_bAbort);
         if (!g_ServerCatalogue.CheckFile(catalogue, kCatalogueVersion)) {
             needed.Load(catalogue);  // tells the player when the header is not a catalogue's
-            return report.Fail(unreadable);
+            report.Fail(unreadable);
+            return CheckResult::Failed;
         }
         // Every job works from this job's catalogue alone.
         g_ServerCatalogue.RemoveAllItems();
         g_ServerCatalogue.m_compressList.RemoveAll();
-        if (!g_ServerCatalogue.Load(catalogue)) return report.Fail(unreadable);
+        if (!g_ServerCatalogue.Load(catalogue)) {
+            report.Fail(unreadable);
+            return CheckResult::Failed;
+        }
     }
-    {
-        const CFailureReport report(m_bAbort);
-        if (!needed.Compare(g_strModuleDir, &g_ServerCatalogue, progress,
-                            g_strFixDir + cfg::g_strVersionCheckName, false, &m_bAbort))
-            return report.Fail("Can not check the installed game files against " +
-                               FileNameOf(g_strHttpDigestListPath) + ".");
+    const CFailureReport report(m_bAbort);
+    if (!needed.Compare(g_strModuleDir, &g_ServerCatalogue, m_pProgressWnd,
+                        g_strFixDir + cfg::g_strVersionCheckName, false, &m_bAbort)) {
+        report.Fail("Can not check the installed game files against " +
+                    FileNameOf(g_strHttpDigestListPath) + ".");
+        return CheckResult::Failed;
     }
     // A cancelled comparison never goes on to the launch.
-    if (m_bAbort) return false;
-    if (needed.IsEmpty()) {
-        m_bNothingToUpdate = true;
-        status("All File's Version OK!");
-        FinishInstall(true);
-        return true;
-    }
+    if (m_bAbort) return CheckResult::Failed;
+    return needed.IsEmpty() ? CheckResult::Current : CheckResult::Outdated;
+}
 
-    // Package files.
-    if (m_bAbort) return false;
+// Every package of `needed` that is not complete in the temp folder, from the patch
+// server; each one fetched is added to `done`.
+CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
+                                                          CFileManager& done) {
+    if (m_bAbort) return FetchResult::Failed;
     // A job whose packages all lie complete in the temp folder has nothing to fetch and
     // needs no login.
     bool anyToFetch = false;
@@ -162,18 +200,16 @@ bool CUpdateManager::RunUpdate() {
             anyToFetch = true;
     if (anyToFetch &&
         !g_FtpDownloader.Connect(g_strFtpUrl, kFtpPort, g_strFtpId, g_strFtpPassword)) {
-        status("FTP Connect Fail!!");
-        return CFailureReport(m_bAbort).Fail("FTP Connect Fail!!");
+        SetStatus("FTP Connect Fail!!");
+        CFailureReport(m_bAbort).Fail("FTP Connect Fail!!");
+        return FetchResult::Failed;
     }
     m_bNothingToUpdate = false;
     needed.SetBaseFolder(g_strTempDir);
     const int total = static_cast<int>(needed.m_compressList.GetCount());
     int fetched = 0;
     for (const auto& item : needed.m_compressList.Items()) {
-        if (m_bAbort) {
-            FinishInstall(false);
-            return false;
-        }
+        if (m_bAbort) return FetchResult::Stopped;
         std::string remoteFolder = g_strFtpRoot + item->m_strFolder + "/";
         for (char& c : remoteFolder)
             if (c == '\\') c = '/';
@@ -185,33 +221,30 @@ bool CUpdateManager::RunUpdate() {
         // A package name that would leave the temp folder is never written.
         const bool safeName = IsSafeServerPath(item->m_strName);
         for (int attempt = 0; attempt < kPackageAttempts && !ok && !m_bAbort; ++attempt) {
-            status("(" + std::to_string(fetched + 1) + "/" + std::to_string(total) +
-                   ") Downloading..." + item->m_strName);
+            SetStatus("(" + std::to_string(fetched + 1) + "/" + std::to_string(total) +
+                      ") Downloading..." + item->m_strName);
             ok = safeName && g_FtpDownloader.Download(remoteFolder, item->m_strName, g_strTempDir,
-                                                      item->m_strName, wnd);
+                                                      item->m_strName, ProgressHandle());
             os::Sleep(kPackagePauseMs);
         }
-        // A stop ends the downloads as at the top of the loop: the launcher closes.
-        if (m_bAbort) {
-            FinishInstall(false);
-            return false;
-        }
+        // A stop ends the downloads as at the top of the loop.
+        if (m_bAbort) return FetchResult::Stopped;
         if (!ok) {
             needed.RemoveAllItems();
-            return report.Fail("Can not download " + item->m_strName + " from the patch server.");
+            report.Fail("Can not download " + item->m_strName + " from the patch server.");
+            return FetchResult::Failed;
         }
         ++fetched;
         done.AddCompressItem(item.get());
     }
+    return FetchResult::Fetched;
+}
 
-    // Extraction.
-    status("Decompressing Files");
+bool CUpdateManager::ExtractPackages(CFileManager& needed, CFileManager& done) {
+    SetStatus("Decompressing Files");
     const CFailureReport report(m_bAbort);
-    const int extracted = needed.Extract(g_strTempDir, g_strModuleDir, &done, progress);
+    const int extracted = needed.Extract(g_strTempDir, g_strModuleDir, &done, m_pProgressWnd);
     needed.RemoveAllItems();
-    if (!extracted)
-        return report.Fail("Can not unpack the downloaded files into the game folder.");
-
-    FinishInstall(true);
-    return true;
+    if (extracted) return true;
+    return report.Fail("Can not unpack the downloaded files into the game folder.");
 }

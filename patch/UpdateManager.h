@@ -15,6 +15,7 @@
 #include "patch/ControlFileLimits.h"
 #include "platform/gui/ProgressWindow.h"
 
+class CFileManager;
 class CTextListManager;
 
 class CUpdateManager {
@@ -97,6 +98,17 @@ public:
     std::atomic<bool> m_bUpToDate{false};
 
 private:
+    // The job's phases, in order (UpdateJob.cpp).
+    enum class CheckResult { Failed, Current, Outdated };
+    enum class FetchResult { Failed, Stopped, Fetched };
+    bool FetchControlFiles();
+    bool UpdateLauncherFiles();
+    CheckResult CheckInstallation(CFileManager& needed);
+    FetchResult FetchPackages(CFileManager& needed, CFileManager& done);
+    bool ExtractPackages(CFileManager& needed, CFileManager& done);
+    void SetStatus(const std::string& text);
+    gui::HWND ProgressHandle() const;
+
     bool RunSelfUpdate();
     // The stop flags of the job and of both downloaders.
     void RequestStop();

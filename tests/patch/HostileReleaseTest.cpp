@@ -267,6 +267,11 @@ TEST_F(HostileReleaseTest, RefusedWithBoundedMemoryAndTime) {
                                               ".* Wrong Formatted CompressFile"};
 
     std::vector<CHostileRow> rows;
+    // A catalogue that does not load, and a server list that names no region, end with
+    // one box that says which file it was.
+    const std::string kUnreadableCatalogue = "Can not read Compress\\.fix from the web server\\.";
+    const std::string kNotAServerList =
+        "The server list from http://[0-9.:]+/sv/Config\\.ini could not be read\\.";
     rows.push_back({"catalogue path with \"..\"",
                     entry("..\\", "escaped.dat"),
                     {RegexQuoted(refused + "..\\escaped.dat")}});
@@ -299,7 +304,7 @@ TEST_F(HostileReleaseTest, RefusedWithBoundedMemoryAndTime) {
     // without a message.
     rows.push_back({"package list of 1,000,000 in a 100-byte file",
                     crafted([](CArchive& ar) { ar.WriteCount(1000000); }, 100),
-                    {}});
+                    {kUnreadableCatalogue}});
     rows.push_back({"entry list of 1,000,000 in a 100-byte file",
                     crafted(
                         [](CArchive& ar) {
@@ -307,7 +312,7 @@ TEST_F(HostileReleaseTest, RefusedWithBoundedMemoryAndTime) {
                             ar.WriteCount(1000000);
                         },
                         100),
-                    {}});
+                    {kUnreadableCatalogue}});
     rows.push_back({"object records nested 100,000 deep",
                     crafted([](CArchive& ar) {
                         ar.WriteCount(0);
@@ -330,7 +335,7 @@ TEST_F(HostileReleaseTest, RefusedWithBoundedMemoryAndTime) {
                             ar.WriteCount(1);
                         }
                     }),
-                    {}});
+                    {kUnreadableCatalogue}});
     rows.push_back({"package name claiming 4 GiB",
                     crafted(
                         [](CArchive& ar) {
@@ -347,7 +352,7 @@ TEST_F(HostileReleaseTest, RefusedWithBoundedMemoryAndTime) {
                             ar.WriteDword(0xFFFFFFFF);
                         },
                         100),
-                    {}});
+                    {kUnreadableCatalogue}});
     rows.push_back({"chunk claiming 4 GiB",
                     [](CRowWorld& w) {
                         const std::string first =
@@ -396,7 +401,7 @@ TEST_F(HostileReleaseTest, RefusedWithBoundedMemoryAndTime) {
                         list.replace(list.find("RegionNum=1"), 11, "RegionNum=-2147483648");
                         w.Web().Put("/sv/Config.ini", list);
                     },
-                    {}});
+                    {kNotAServerList}});
     // A name may hold a line break: it stays inside the game folder, and the runner's
     // line of it must not read as an event of its own.
     rows.push_back(
