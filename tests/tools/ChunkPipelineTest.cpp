@@ -57,7 +57,7 @@ TEST(ChunkPipeline, HandsChunksBackInFileOrderWithEachFilesDigest) {
     CChunkPipeline pipeline(3, 1000);
     std::vector<std::string> rebuilt(sources.size());
     uint32_t lastFile = 0;
-    ASSERT_TRUE(RunWithDeadline(pipeline, sources, [&](const CChunkPipeline::CChunk& chunk) {
+    const auto sink = [&](const CChunkPipeline::CChunk& chunk) {
         EXPECT_GE(chunk.m_nFile, lastFile);
         lastFile = chunk.m_nFile;
         EXPECT_LE(chunk.m_nRawSize, 1000u);
@@ -69,7 +69,8 @@ TEST(ChunkPipeline, HandsChunksBackInFileOrderWithEachFilesDigest) {
                   Z_OK);
         rebuilt[chunk.m_nFile] += out;
         return true;
-    })) << pipeline.Error();
+    };
+    ASSERT_TRUE(RunWithDeadline(pipeline, sources, sink)) << pipeline.Error();
     for (size_t i = 0; i < sources.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rebuilt[i], contents[i]);
@@ -94,20 +95,18 @@ TEST(ChunkPipeline, EveryLevelGivesZlibStreamsThatDoNotDependOnTheWorkers) {
             std::string chunks;
             std::vector<std::string> rebuilt(sources.size());
             CChunkPipeline pipeline(workers, CChunkPipeline::kChunkSize, level);
-            ASSERT_TRUE(RunWithDeadline(
-                pipeline, sources,
-                [&](const CChunkPipeline::CChunk& chunk) {
-                    chunks.append(reinterpret_cast<const char*>(chunk.m_pData), chunk.m_nSize);
-                    std::string out(chunk.m_nRawSize, '\0');
-                    uLongf size = chunk.m_nRawSize;
-                    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                                         chunk.m_pData + 8, chunk.m_nSize - 8),
-                              Z_OK);
-                    EXPECT_EQ(size, chunk.m_nRawSize);
-                    rebuilt[chunk.m_nFile] += out;
-                    return true;
-                }))
-                << pipeline.Error();
+            const auto sink = [&](const CChunkPipeline::CChunk& chunk) {
+                chunks.append(reinterpret_cast<const char*>(chunk.m_pData), chunk.m_nSize);
+                std::string out(chunk.m_nRawSize, '\0');
+                uLongf size = chunk.m_nRawSize;
+                EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size, chunk.m_pData + 8,
+                                     chunk.m_nSize - 8),
+                          Z_OK);
+                EXPECT_EQ(size, chunk.m_nRawSize);
+                rebuilt[chunk.m_nFile] += out;
+                return true;
+            };
+            ASSERT_TRUE(RunWithDeadline(pipeline, sources, sink)) << pipeline.Error();
             EXPECT_EQ(rebuilt[0], text);
             EXPECT_EQ(rebuilt[1], binary);
             runs.push_back(chunks);
