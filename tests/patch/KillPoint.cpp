@@ -85,6 +85,12 @@ std::string FdPath(int fd) {
     return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
 }
 
+// Whether a descriptor's path is looked up: to match it, or to print it.
+bool WantsPath() {
+    const Spec& spec = TheSpec();
+    return !spec.match.empty() || spec.count;
+}
+
 }  // namespace
 
 extern "C" {
@@ -121,15 +127,13 @@ int chmod(const char* path, mode_t mode) {
 
 int fsync(int fd) {
     static auto next = Next<int (*)(int)>("fsync");
-    const Spec& spec = TheSpec();
-    Before("fsync", spec.match.empty() ? "" : FdPath(fd).c_str());
+    Before("fsync", WantsPath() ? FdPath(fd).c_str() : "");
     return next(fd);
 }
 
 int syncfs(int fd) {
     static auto next = Next<int (*)(int)>("syncfs");
-    const Spec& spec = TheSpec();
-    Before("syncfs", spec.match.empty() ? "" : FdPath(fd).c_str());
+    Before("syncfs", WantsPath() ? FdPath(fd).c_str() : "");
     return next(fd);
 }
 

@@ -18,11 +18,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "config/ConfigKeys.h"
@@ -556,6 +558,7 @@ protected:
         ASSERT_NE(at, std::string::npos) << log;
         m_nextStartCalls = std::atol(log.c_str() + at + 16);
         ASSERT_GE(m_nextStartCalls, 6) << "fewer steps than the install of two files takes";
+        m_nextStartLog = log;
     }
 
     CPublisher m_publisher;
@@ -571,6 +574,7 @@ protected:
     std::string m_launcherList, m_oldConfig;
     std::map<std::string, std::string> m_outside;
     long m_nextStartCalls = 0;
+    std::string m_nextStartLog;            // the kill points' calls of that start, one a line
     std::vector<std::string> m_leftovers;  // temporary files that kills left behind
 };
 
@@ -647,6 +651,30 @@ TEST_F(KillTest, NextStartKilledBeforeEachStepLeavesAStartableLauncher) {
         EXPECT_EQ(versions, (std::vector<std::string>{"launcher: #orvix-probe launcher v2",
                                                       "skin: #orvix-probe skin v2"}));
         ExpectOldOrNew();
+    }
+}
+
+// A kill leaves the page cache alone, but a power cut does not: a pending launcher
+// file renamed before its bytes were synced can be installed empty, and then the next
+// start has nothing to fall back to. Each is synced before its rename.
+TEST_F(KillTest, NextStartSyncsEachLauncherFileBeforeItsRename) {
+    ASSERT_NO_FATAL_FAILURE(CountNextStartCalls());
+    for (const std::string pending : {"Orvix.exe_", "Interface.dll_"}) {
+        SCOPED_TRACE(pending);
+        long synced = 0, renamed = 0;  // the call numbers, 0: not seen
+        std::istringstream lines(m_nextStartLog);
+        for (std::string line; std::getline(lines, line);) {
+            char call[16];
+            long n = 0;
+            if (std::sscanf(line.c_str(), "kill-point call %ld: %15s", &n, call) != 2 ||
+                !line.ends_with("/" + pending))
+                continue;
+            if (std::strcmp(call, "fsync") == 0 && !synced) synced = n;
+            if (std::strcmp(call, "rename") == 0 && !renamed) renamed = n;
+        }
+        EXPECT_NE(renamed, 0) << m_nextStartLog;
+        EXPECT_NE(synced, 0) << "never synced: " << m_nextStartLog;
+        EXPECT_LT(synced, renamed) << m_nextStartLog;
     }
 }
 

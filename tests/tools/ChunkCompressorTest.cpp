@@ -2,7 +2,9 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,19 @@ const std::vector<CCase>& Cases() {
              std::string s;
              while (s.size() < 102400) s += block;
              return s.substr(0, 102400);
+         },
+         false},
+        // Every byte value equally often: the byte counts alone would call it
+        // incompressible, and only the repeats show that deflate shrinks it sixteenfold.
+        {"evenly spread 4 KiB block repeated 16 times",
+         [] {
+             std::string block;
+             for (int i = 0; i < 4096; ++i) block += static_cast<char>(i);
+             std::mt19937 rng(13);
+             std::shuffle(block.begin(), block.end(), rng);
+             std::string s;
+             for (int i = 0; i < 16; ++i) s += block;
+             return s;
          },
          false},
         {"random block repeated beyond the window",

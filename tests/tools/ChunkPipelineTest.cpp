@@ -1,16 +1,48 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 #include "formats/MD5.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/tools/ReleaseTree.h"
 #include "tools/pack/ChunkPipeline.h"
 
 namespace pack {
 namespace {
 
+using namespace std::chrono_literals;
 using testing_support::CTempDir;
+using testing_support::WaitUntil;
 using testing_support::WriteText;
+
+// Runs the pipeline on a thread of its own under a deadline, so that a deadlock fails
+// the test by name within seconds instead of waiting for ctest's timeout. Past the
+// deadline the run is cancelled, which every wait in the pipeline gives way to.
+bool RunWithDeadline(CChunkPipeline& pipeline, const std::vector<CChunkSource>& sources,
+                     const CChunkPipeline::Sink& sink) {
+    std::atomic<bool> cancel{false}, done{false};
+    bool ok = false;
+    std::thread run([&] {
+        ok = pipeline.Run(sources, sink, &cancel);
+        done = true;
+    });
+    if (!WaitUntil([&] { return done.load(); }, 10s, "the pipeline to hand back every chunk")) {
+        cancel = true;
+        if (!WaitUntil([&] { return done.load(); }, 5s, "the pipeline to stop when cancelled")) {
+            // Its thread cannot be joined: end the test program here, failed.
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+    }
+    run.join();
+    return ok;
+}
 
 TEST(ChunkPipeline, HandsChunksBackInFileOrderWithEachFilesDigest) {
     CTempDir dir;
@@ -25,7 +57,7 @@ TEST(ChunkPipeline, HandsChunksBackInFileOrderWithEachFilesDigest) {
     CChunkPipeline pipeline(3, 1000);
     std::vector<std::string> rebuilt(sources.size());
     uint32_t lastFile = 0;
-    ASSERT_TRUE(pipeline.Run(sources, [&](const CChunkPipeline::CChunk& chunk) {
+    const auto sink = [&](const CChunkPipeline::CChunk& chunk) {
         EXPECT_GE(chunk.m_nFile, lastFile);
         lastFile = chunk.m_nFile;
         EXPECT_LE(chunk.m_nRawSize, 1000u);
@@ -37,7 +69,8 @@ TEST(ChunkPipeline, HandsChunksBackInFileOrderWithEachFilesDigest) {
                   Z_OK);
         rebuilt[chunk.m_nFile] += out;
         return true;
-    })) << pipeline.Error();
+    };
+    ASSERT_TRUE(RunWithDeadline(pipeline, sources, sink)) << pipeline.Error();
     for (size_t i = 0; i < sources.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rebuilt[i], contents[i]);
@@ -62,7 +95,7 @@ TEST(ChunkPipeline, EveryLevelGivesZlibStreamsThatDoNotDependOnTheWorkers) {
             std::string chunks;
             std::vector<std::string> rebuilt(sources.size());
             CChunkPipeline pipeline(workers, CChunkPipeline::kChunkSize, level);
-            ASSERT_TRUE(pipeline.Run(sources, [&](const CChunkPipeline::CChunk& chunk) {
+            const auto sink = [&](const CChunkPipeline::CChunk& chunk) {
                 chunks.append(reinterpret_cast<const char*>(chunk.m_pData), chunk.m_nSize);
                 std::string out(chunk.m_nRawSize, '\0');
                 uLongf size = chunk.m_nRawSize;
@@ -72,7 +105,8 @@ TEST(ChunkPipeline, EveryLevelGivesZlibStreamsThatDoNotDependOnTheWorkers) {
                 EXPECT_EQ(size, chunk.m_nRawSize);
                 rebuilt[chunk.m_nFile] += out;
                 return true;
-            })) << pipeline.Error();
+            };
+            ASSERT_TRUE(RunWithDeadline(pipeline, sources, sink)) << pipeline.Error();
             EXPECT_EQ(rebuilt[0], text);
             EXPECT_EQ(rebuilt[1], binary);
             runs.push_back(chunks);
@@ -85,12 +119,26 @@ TEST(ChunkPipeline, AFileShorterThanListedOrAStoppingSinkFailsTheRun) {
     CTempDir dir;
     WriteText(dir / "a.bin", std::string(5000, 'a'));
     CChunkPipeline pipeline(2, 1000);
-    EXPECT_FALSE(pipeline.Run({{dir / "a.bin", 6000}}, [](const auto&) { return true; }));
+    EXPECT_FALSE(
+        RunWithDeadline(pipeline, {{dir / "a.bin", 6000}}, [](const auto&) { return true; }));
     EXPECT_NE(pipeline.Error().find("became shorter"), std::string::npos) << pipeline.Error();
 
     int chunks = 0;
-    EXPECT_FALSE(pipeline.Run({{dir / "a.bin", 5000}}, [&](const auto&) { return ++chunks < 2; }));
+    EXPECT_FALSE(RunWithDeadline(pipeline, {{dir / "a.bin", 5000}},
+                                 [&](const auto&) { return ++chunks < 2; }));
     EXPECT_EQ(chunks, 2);
+}
+
+// A source that reads differently every time, as a file being rewritten while it is
+// packed: the chunks compressed are not the bytes the digest was taken of, and a
+// release with that digest would fail every launcher's check of the file.
+TEST(ChunkPipeline, AFileThatChangesBetweenItsReadsFailsTheRun) {
+    CChunkPipeline pipeline(2, 1000);
+    EXPECT_FALSE(
+        RunWithDeadline(pipeline, {{"/dev/urandom", 5000}}, [](const auto&) { return true; }));
+    EXPECT_NE(pipeline.Error().find("/dev/urandom: the file changed while it was being packed"),
+              std::string::npos)
+        << pipeline.Error();
 }
 
 }  // namespace

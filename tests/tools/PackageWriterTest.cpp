@@ -64,6 +64,36 @@ TEST(PackageWriter, FilesContinueInTheNextPackageAndEmptyFilesGetAnEmptyRun) {
     EXPECT_EQ(Files(dir.Path()).size(), 3u);  // kept: no temporary file either
 }
 
+// A package takes chunks while they fit, up to its last byte; only a chunk that would
+// pass the size opens the next one.
+TEST(PackageWriter, AChunkThatFillsAPackageExactlyStaysInIt) {
+    struct Row {
+        const char* name;
+        std::vector<size_t> chunks;
+        std::vector<uint32_t> packages;  // their sizes
+    };
+    const Row rows[] = {
+        {"two chunks fill it", {60, 40}, {100}},
+        {"one chunk of the package size", {100}, {100}},
+        {"one byte more opens the next", {60, 40, 1}, {100, 1}},
+        {"one byte too many for the first", {60, 41}, {60, 41}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTempDir dir;
+        CPackageWriter writer(dir.Path(), 100);
+        writer.BeginFile();
+        for (size_t size : row.chunks) ASSERT_TRUE(Add(writer, std::string(size, 'p')));
+        std::vector<Part> parts;
+        ASSERT_TRUE(writer.EndFile(parts));
+        ASSERT_TRUE(writer.Finish()) << writer.Error();
+        std::vector<uint32_t> sizes;
+        for (const auto& package : writer.Packages()) sizes.push_back(package.m_nSize);
+        EXPECT_EQ(sizes, row.packages);
+        EXPECT_EQ(parts.size(), row.packages.size());
+    }
+}
+
 TEST(PackageWriter, AnUnfinishedReleaseLeavesNoPackage) {
     CTempDir dir;
     {
@@ -98,6 +128,12 @@ TEST(PackageWriter, AClosedPackageThatCannotBeRenamedFailsTheRelease) {
         EXPECT_FALSE(writer.Finish());
         EXPECT_NE(writer.Error().find(std::string(name) + ": "), std::string::npos)
             << writer.Error();
+        // Packages after the failed one are still closed, but keep their temporary
+        // names: nothing of the failed release stays under a name a catalogue gives.
+        for (const std::string& file : Files(dir.Path())) {
+            if (file == name) continue;
+            EXPECT_TRUE(file.front() == '.' && file.ends_with(".partial")) << file;
+        }
     }
     EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{name});
 }
