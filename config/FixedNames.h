@@ -9,6 +9,11 @@ namespace cfg {
 inline constexpr const char* g_strLocalCatalogueName = "_Compress.fix";  // the server's "Compress.fix"
 inline constexpr const char* g_strVersionCheckName = "VersionCheck.vck";
 inline constexpr const char* kLauncherListName = "OrvixVersionCheck.vck";
+// A signed release's manifest and its signature, as the web server has them, and the
+// highest release number installed so far.
+inline constexpr const char* kManifestName = "Release.manifest";
+inline constexpr const char* kManifestSignatureName = "Release.manifest.sig";
+inline constexpr const char* kInstalledReleaseName = "Release.installed";
 
 // Names in the launcher folder.
 inline constexpr const char* g_strTextListName = "textlist.mst";
@@ -36,6 +41,10 @@ inline constexpr const char* kRemoteConfig = "/Config.ini";
 inline constexpr const char* kRemoteCatalogue = "/Compress.fix";
 inline constexpr const char* kRemoteVersionCheck = "/VersionCheck.vck";
 inline constexpr const char* kRemoteLauncherList = "/OrvexVersionCheck.vck";
+inline constexpr const char* kRemoteManifest = "/Release.manifest";
+inline constexpr const char* kRemoteManifestSignature = "/Release.manifest.sig";
+// A signed server list's signature: its address with this appended.
+inline constexpr const char* kSignatureSuffix = ".sig";
 
 // The publisher's default server list, below ORVIX_PUBLISHER_URL.
 inline constexpr const char* kDefaultServerListPath = "/skyvault_full/Config.ini";
