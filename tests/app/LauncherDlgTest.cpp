@@ -372,14 +372,15 @@ TEST_F(LauncherDlgTest, FailedJobClosesItsDialogAndStartWorksAgain) {
 // Start while a job runs behind its dialog, hidden with Enter: the dialog comes back and
 // no second job starts. (The job itself fails at once: its web server is not there.)
 TEST_F(LauncherDlgTest, StartWhileAJobRunsHiddenShowsItsDialogAgain) {
-    // The job holds until the test lets it go, or fails the test at its deadline: a
-    // second Start that waited for it would otherwise wait for ever.
+    // The job holds until the test lets it go. At its deadline it fails the test and
+    // stops itself, so that a second Start waiting for it returns soon.
     auto release = std::make_shared<std::atomic<bool>>(false);
     m_manager.SetThreadStarterForTest([&](std::function<void()> body, std::thread& thread) {
         ++m_starts;
-        thread = std::thread([release, body = std::move(body)] {
-            testing_support::WaitUntil([&] { return release->load(); }, std::chrono::seconds(5),
-                                       "the test to let the running job go");
+        thread = std::thread([release, manager = &m_manager, body = std::move(body)] {
+            if (!testing_support::WaitUntil([&] { return release->load(); }, std::chrono::seconds(5),
+                                            "the test to let the running job go"))
+                manager->StopUpdate();
             body();
         });
         return true;
