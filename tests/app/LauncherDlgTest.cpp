@@ -18,6 +18,7 @@
 #include "patch/UpdateManager.h"
 #include "platform/os/Profile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/ui/FrameFixture.h"
 #include "ui/ProgressDlg.h"
 #include "ui/RecordingWebViews.h"
@@ -235,6 +236,70 @@ TEST_F(LauncherDlgTest, ScrollingEightRegionsAndPressingARow) {
     EXPECT_EQ(m_starts, 1);
 }
 
+// Every mark button, clicked where it shows (the list scrolled to region 1 on top): an
+// unmarked one ticks its own row alone, a marked one takes the tick away, and Start
+// stores and connects to the region ticked (with none, the one pressed last: none yet,
+// the first).
+TEST_F(LauncherDlgTest, EachMarkButtonTicksItsOwnRowForStart) {
+    struct Case {
+        const char* what;
+        std::vector<int> clicks;  // rows whose mark button is clicked, in turn
+        int tickedRow;            // -1: none
+        int region;               // the one Start takes
+    };
+    const Case cases[] = {
+        {"unmarked 0", {0}, 0, 1},   {"unmarked 1", {1}, 1, 2},
+        {"unmarked 2", {2}, 2, 3},   {"unmarked 2 after 0", {0, 2}, 2, 3},
+        {"marked 0", {0, 0}, -1, 0}, {"marked 1", {1, 1}, -1, 0},
+        {"marked 2", {2, 2}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        Open(ServerList(5, -1));
+        m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SCROLL_DOWN, STN_CLICKED), 0);
+        ASSERT_EQ(m_dlg->Servers().FirstRegion(), 1);
+        for (int row : c.clicks) Backend().Click(Screen(555 + 7, 170 + 20 * row + 7));
+        const UINT marked[3] = {IDC_MARKED_0, IDC_MARKED_1, IDC_MARKED_2};
+        const UINT unmarked[3] = {IDC_UNMARKED_0, IDC_UNMARKED_1, IDC_UNMARKED_2};
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(Shown(marked[r]), r == c.tickedRow) << c.what << ": row " << r;
+            EXPECT_EQ(Shown(unmarked[r]), r != c.tickedRow) << c.what << ": row " << r;
+        }
+        Backend().Click(Screen(572 + 75, 289 + 23));  // the Start button
+        EXPECT_EQ(StoredServerId(), std::to_string(c.region)) << c.what;
+        EXPECT_EQ(g_strServerIp, "10.0.0." + std::to_string(c.region + 1)) << c.what;
+        m_dlg.reset();
+        m_progress.reset();
+        g_nShownSkinDialogs = 0;
+    }
+    EXPECT_EQ(m_starts, static_cast<int>(std::size(cases)));
+}
+
+// The tick follows its region through the scrolling, off the rows and back, so the row
+// ticked is the region Start takes.
+TEST_F(LauncherDlgTest, ScrollingMovesTheTickWithItsRegion) {
+    Open(ServerList(5, -1));
+    m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_UNMARKED_1, STN_CLICKED), 0);  // region 1
+    struct Step {
+        bool down;
+        int first, tickedRow;  // -1: region 1 is out of view
+    };
+    const Step steps[] = {{true, 1, 0}, {true, 2, -1}, {false, 1, 0}, {false, 0, 1}};
+    for (const Step& s : steps) {
+        m_dlg->SendMessage(WM_COMMAND,
+                           MAKEWPARAM(s.down ? IDC_SCROLL_DOWN : IDC_SCROLL_UP, STN_CLICKED), 0);
+        ASSERT_EQ(m_dlg->Servers().FirstRegion(), s.first);
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(Shown(IDC_MARKED_0 + r), r == s.tickedRow)
+                << "first " << s.first << ", row " << r;
+            const UINT unmarked[3] = {IDC_UNMARKED_0, IDC_UNMARKED_1, IDC_UNMARKED_2};
+            EXPECT_EQ(Shown(unmarked[r]), r != s.tickedRow) << "first " << s.first << ", row " << r;
+        }
+    }
+    m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SCROLL_DOWN, STN_CLICKED), 0);
+    m_dlg->OnStart();
+    EXPECT_EQ(StoredServerId(), "1");
+}
+
 // The flashing: highlights at 1.0, 1.4 and 1.8 s, each for 200 ms, then again 4.2 s
 // later; the pointer on a picture button stops it, on the window resumes it 3 s later.
 TEST_F(LauncherDlgTest, StartButtonFlashesOnItsTimeline) {
@@ -307,15 +372,28 @@ TEST_F(LauncherDlgTest, FailedJobClosesItsDialogAndStartWorksAgain) {
 // Start while a job runs behind its dialog, hidden with Enter: the dialog comes back and
 // no second job starts. (The job itself fails at once: its web server is not there.)
 TEST_F(LauncherDlgTest, StartWhileAJobRunsHiddenShowsItsDialogAgain) {
-    std::atomic<bool> release{false};
+    // The job holds until the test lets it go. At its deadline it fails the test and
+    // stops itself, so that a second Start waiting for it returns soon.
+    auto release = std::make_shared<std::atomic<bool>>(false);
     m_manager.SetThreadStarterForTest([&](std::function<void()> body, std::thread& thread) {
         ++m_starts;
-        thread = std::thread([&release, body = std::move(body)] {
-            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        thread = std::thread([release, manager = &m_manager, body = std::move(body)] {
+            if (!testing_support::WaitUntil([&] { return release->load(); }, std::chrono::seconds(5),
+                                            "the test to let the running job go"))
+                manager->StopUpdate();
             body();
         });
         return true;
     });
+    // Also when an assertion returns early: the job ends before the manager goes.
+    struct CLetGo {
+        std::atomic<bool>& release;
+        CUpdateManager& manager;
+        ~CLetGo() {
+            release = true;
+            manager.ShutDown();
+        }
+    } letGo{*release, m_manager};
     m_manager.SetWaitPump(Kernel().WaitPump());
     Open(ServerList(5, 4));
     m_dlg->OnStart();
@@ -326,8 +404,6 @@ TEST_F(LauncherDlgTest, StartWhileAJobRunsHiddenShowsItsDialogAgain) {
     m_dlg->OnStart();
     EXPECT_EQ(m_starts, 1) << "no second job";
     EXPECT_TRUE(m_progress->IsWindowVisible());
-    release = true;
-    m_manager.ShutDown();
 }
 
 // Hovering the rows: a row change repaints once (both rows in one pass), a move within

@@ -100,12 +100,25 @@ TEST_F(StopTest, ShutDownStopsAndJoinsARunningJob) {
     });
     CUpdateManager manager;
     int pumped = 0;
-    manager.SetWaitPump([&] { ++pumped; });
+    // The wait pumps while it waits: past its deadline it fails the test and stops the
+    // job itself, so a shutdown that does not stop it ends instead of waiting for ever.
+    constexpr std::chrono::milliseconds kDeadline{5000};
+    Clock::time_point deadline = Clock::time_point::max();
+    bool rescued = false;
+    manager.SetWaitPump([&] {
+        ++pumped;
+        if (rescued || Clock::now() < deadline) return;
+        rescued = true;
+        ADD_FAILURE() << "timed out after " << kDeadline.count()
+                      << " ms waiting for the shutdown to stop the job";
+        manager.StopUpdate();
+    });
     StartJob(manager, server.Port());
     ASSERT_TRUE(WaitUntil([&] { return server.Notes().size() == 1; },
                           std::chrono::seconds(10), "the first request"));
 
     const auto start = Clock::now();
+    deadline = start + kDeadline;
     manager.ShutDown();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     EXPECT_GT(pumped, 0);  // the user interface went on answering while it waited

@@ -1,9 +1,15 @@
 // Dialogs from a template: modal loops ended by EndDialog, by Escape and by closing,
-// nesting, modeless dialogs, data exchange; and what owned windows do with their owner.
+// nesting, what a loop's end leaves queued, the owner under a modal dialog, modeless
+// dialogs, data exchange; and what owned windows do with their owner.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/gui/Dialog.h"
 #include "platform/gui/Metrics.h"
 #include "platform/gui/Static.h"
 #include "tests/platform/KernelFixture.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace gui;
 using namespace kernel_test;
@@ -125,6 +131,71 @@ TEST_F(DialogTest, NestedLoopsEndInnermostFirst) {
     EXPECT_EQ(dlg.order, (std::vector<std::string>{"end dialog", "answer", "box answered 1"}));
     ASSERT_EQ(m_backend.Boxes().size(), 1u);
     EXPECT_TRUE(m_backend.Boxes()[0].modal);
+}
+
+// A message that ends a loop ends it at once: what was queued behind it is left to the
+// loop outside, so the job's close behind an error box's answer runs after the box.
+TEST_F(DialogTest, MessagesQueuedBehindTheOneEndingALoopRunOutsideIt) {
+    m_backend.HoldBoxes(true);
+    CProbe wnd;
+    ASSERT_TRUE(wnd.CreateTop(MakeRect(0, 0, 200, 100)));
+    std::vector<std::string> order;
+    bool inBox = false;
+    wnd.hook = [&](UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (msg != WM_USER) return std::nullopt;
+        if (wp == 0) {  // the error: its box, with the answer and the close queued already
+            wnd.PostMessage(WM_USER, 1);
+            wnd.PostMessage(WM_USER, 2);
+            inBox = true;
+            gui::AfxMessageBox("error");
+            inBox = false;
+            order.push_back("box returned");
+        } else if (wp == 1) {
+            order.push_back("answer");
+            m_backend.AnswerBox(IDOK);
+        } else {
+            order.push_back(inBox ? "close inside the box's loop" : "close");
+        }
+        return 0;
+    };
+    wnd.PostMessage(WM_USER, 0);
+    m_backend.PumpAll();
+    EXPECT_EQ(order, (std::vector<std::string>{"answer", "box returned", "close"}));
+}
+
+// The owner takes no input while its modal dialog runs and is enabled again after it.
+// The main window's dialog ends the main loop with it: a worker's box asked for after
+// the window closed answers OK at once, without being shown.
+TEST_F(DialogTest, ModalDialogDisablesItsOwnerAndTheMainOneEndsTheMainLoop) {
+    CProbe owner;
+    ASSERT_TRUE(owner.CreateTop(MakeRect(0, 0, 400, 300)));
+    owner.ShowWindow(SW_SHOW);
+    CTestDialog dlg(&owner);
+    bool enabledInside = true;
+    m_backend.OnIdle([&] {
+        enabledInside = owner.IsWindowEnabled();
+        dlg.EndDialog(3);
+    });
+    EXPECT_EQ(dlg.DoModal(), 3);
+    EXPECT_FALSE(enabledInside);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    EXPECT_FALSE(m_kernel.HasMainLoopEnded()) << "not the main window";
+
+    CTestDialog main;
+    main.onInit = [&] { SetMainWindow(main.m_hWnd); };
+    m_backend.OnIdle([&] { main.EndDialog(IDOK); });
+    EXPECT_EQ(main.DoModal(), IDOK);
+    SetMainWindow(nullptr);
+    EXPECT_TRUE(m_kernel.HasMainLoopEnded());
+    m_backend.HoldBoxes(true);
+    std::atomic<int> answer{-1};
+    std::thread worker([&] { answer = gui::AfxMessageBox("after the window closed"); });
+    if (!testing_support::WaitUntil([&] { return answer.load() != -1; }, std::chrono::seconds(5),
+                                    "the late box's answer"))
+        m_kernel.MainLoopEnded();  // answers the queued box, so the join cannot hang
+    worker.join();
+    EXPECT_EQ(answer.load(), IDOK);
+    EXPECT_TRUE(m_backend.Boxes().empty());
 }
 
 TEST_F(DialogTest, ModelessEndDialogOnlyHides) {

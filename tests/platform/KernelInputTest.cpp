@@ -19,7 +19,9 @@ TEST_F(InputTest, DisabledWindowAndItsChildrenGetNoPointerOrKeys) {
     ASSERT_TRUE(child.CreateEx(0, "", WS_CHILD | WS_VISIBLE, MakeRect(10, 10, 50, 50), top.m_hWnd, 5));
     top.ShowWindow(SW_SHOW);
     m_backend.PumpAll();
+    child.SetCapture();  // a window that holds the pointer loses it with its top's input
     top.EnableWindow(false);
+    EXPECT_EQ(GetCapture(), nullptr);
     top.log.clear();
     child.log.clear();
 

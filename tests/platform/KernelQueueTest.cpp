@@ -121,19 +121,33 @@ TEST_F(QueueTest, AnswersAfterTheMainLoopEnded) {
         return std::nullopt;
     };
     const HWND h = wnd.m_hWnd;
+    // Each worker must return without the UI thread's help; one that does not is freed
+    // by pumping after the deadline, so the test fails instead of hanging in its join.
+    const auto answeredAlone = [this](const std::atomic<bool>& returned, const char* what) {
+        if (testing_support::WaitUntil([&] { return returned.load(); }, 5s, what)) return;
+        m_backend.PumpUntil([&] { return returned.load(); }, 5s);
+    };
     std::atomic<LRESULT> pending{-1};
-    std::thread first([&] { pending = gui::SendMessage(h, kMsgSend, 0, 0); });
+    std::atomic<bool> firstReturned{false};
+    std::thread first([&] {
+        pending = gui::SendMessage(h, kMsgSend, 0, 0);
+        firstReturned = true;
+    });
     ASSERT_TRUE(testing_support::WaitUntil([&] { return m_kernel.HasPendingWork(); }, 10s, "the queued send"));
     m_kernel.MainLoopEnded();
-    first.join();  // would hang if the pending send were not answered
+    answeredAlone(firstReturned, "the pending send's answer");
+    first.join();
     EXPECT_EQ(pending.load(), 0);
 
     std::atomic<LRESULT> later{-1};
     std::atomic<int> box{-1};
+    std::atomic<bool> secondReturned{false};
     std::thread second([&] {
         later = gui::SendMessage(h, kMsgSend, 0, 0);
         box = gui::AfxMessageBox("late");
+        secondReturned = true;
     });
+    answeredAlone(secondReturned, "the later send's and box's answers");
     second.join();
     EXPECT_EQ(later.load(), 0);
     EXPECT_EQ(box.load(), IDOK);

@@ -93,6 +93,24 @@ TEST_F(ProgressDlgTest, FirstPercentageShowsItCentredAndDisablesTheMainWindow) {
     EXPECT_FALSE(Backend().Shape(m_dlg.m_hWnd).empty()) << "shaped by the skin after its size was set";
 }
 
+// A press held on the main window's close button when the job's dialog comes up: the
+// main window, disabled under it, loses the pointer, and the release closes nothing.
+TEST_F(ProgressDlgTest, MainWindowDisabledUnderAHeldPressTakesNoClick) {
+    const gui::RECT w = m_main.GetWindowRect();
+    const ::RECT close = CRecordingBrush::ButtonAt(::RECT{0, 0, w.Width(), w.Height()}, 0);
+    const gui::POINT at{w.left + close.left + 10, w.top + close.top + 10};
+    Backend().Press(at);
+    ASSERT_EQ(GetCapture(), m_main.m_hWnd) << "the close button holds the pointer";
+    m_dlg.SetPercent(0);
+    Backend().PumpAll();
+    ASSERT_FALSE(m_main.IsWindowEnabled());
+    EXPECT_EQ(GetCapture(), nullptr);
+    Backend().Release(at);
+    Backend().Click(at);
+    EXPECT_TRUE(m_main.IsWindowVisible());
+    EXPECT_TRUE(m_dlg.IsWindowVisible());
+}
+
 // done x 100 / total in 64 bits, truncated; equal gives 100; a total of 0 is ignored; a
 // percentage that did not change neither repaints nor traces; the answers.
 TEST_F(ProgressDlgTest, PercentagesFromPostedProgress) {
