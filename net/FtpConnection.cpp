@@ -76,8 +76,8 @@ bool CFtpConnection::Login() {
 
 bool CFtpConnection::IsFor(const std::string& host, long port, const std::string& user,
                            const std::string& password, const std::string& startFolder) const {
-    return host == m_strHost && port == m_nPort && user == m_strUser &&
-           password == m_strPassword && startFolder == m_strStartFolder;
+    return host == m_strHost && port == m_nPort && user == m_strUser && password == m_strPassword &&
+           startFolder == m_strStartFolder;
 }
 
 std::string CFtpConnection::KnownFolder(const std::string& folder) const {

@@ -10,11 +10,12 @@
 // then by a listing of its folder ignoring letter case; a folder that cannot be listed
 // is looked for in its parent's listing the same way, level by level, once per
 // connection. It takes the file's size from the server and receives it in blocks of
-// 8,196 bytes with a pause after each. Progress goes to the window as WM_UPDATE_PROGRESS: (0, size) before the first
-// block, (received before the block, size) for each block, (size, size) at the end
-// unless stopped. m_bStop, set from another thread, is read once per block and at
-// libcurl's progress checks (so a stalled server does not hold a stop up); a stop
-// gives true with the partial file. Connect clears it when it begins, and a stop
+// 8,196 bytes with a pause after each. Progress goes to the window as
+// WM_UPDATE_PROGRESS: (0, size) before the first block, (received before the block,
+// size) for each block, (size, size) at the end unless stopped. m_bStop, set from
+// another thread, is read once per block and at libcurl's progress checks (so a
+// stalled server does not hold a stop up); a stop gives true with the partial file.
+// Connect clears it when it begins, also when it keeps the connection, and a stop
 // during Connect ends its attempts.
 
 #include <atomic>

@@ -128,7 +128,8 @@ size_t CHttpResponse::OnHeader(char* data, size_t size, size_t count, void* p) {
         while (!coding.empty() && (coding.back() == '\r' || coding.back() == '\n' ||
                                    coding.back() == ' ' || coding.back() == '\t'))
             coding.remove_suffix(1);
-        if (!coding.empty() && !(coding.size() == 8 && strncasecmp(coding.data(), "identity", 8) == 0))
+        if (!coding.empty() &&
+            !(coding.size() == 8 && strncasecmp(coding.data(), "identity", 8) == 0))
             self->m_bHeadEncoded = true;
     } else if (line == "\r\n" || line == "\n") {
         const long status = self->m_nHeadStatus;

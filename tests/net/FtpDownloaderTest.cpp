@@ -48,8 +48,8 @@ protected:
         ASSERT_EQ(::mkdir((m_root / "pub/game").c_str(), 0755), 0);
         ASSERT_EQ(::mkdir((m_root / "folder.pak").c_str(), 0755), 0);
         WriteText(m_root / "pub/game/DATA01.PAK", "package one");
-        m_server = std::make_unique<testing_support::CFtpServer>(m_root.Path(), kUser, kPassword,
-                                                                 0, 0, kHost, true);
+        m_server = std::make_unique<testing_support::CFtpServer>(m_root.Path(), kUser, kPassword, 0,
+                                                                 0, kHost, true);
         ASSERT_TRUE(m_server->IsUp());
     }
 
@@ -260,10 +260,9 @@ TEST_F(FtpDownloaderTest, FoldersInOtherLetterCaseAreFoundOncePerConnection) {
         std::remove((m_local / "out.bin").c_str());
         EXPECT_EQ(Download(row.folder, row.name, "out.bin"), found) << what;
         const std::vector<std::string> commands = m_server->Commands();
-        const auto listings = std::count_if(commands.begin() + static_cast<ptrdiff_t>(before),
-                                            commands.end(), [](const std::string& c) {
-                                                return c.rfind("LIST", 0) == 0;
-                                            });
+        const auto listings =
+            std::count_if(commands.begin() + static_cast<ptrdiff_t>(before), commands.end(),
+                          [](const std::string& c) { return c.rfind("LIST", 0) == 0; });
         EXPECT_EQ(listings, row.listings) << what;
         if (found) {
             EXPECT_EQ(ReadText(m_local / "out.bin"), ReadText(m_root / row.served)) << what;
@@ -294,12 +293,9 @@ TEST(FtpLoginFolderTest, RelativePathsStartWhereTheLoginLands) {
     };
     const std::string host = kHost;
     const Row rows[] = {
-        {true, host, "patch/pkg/", true},
-        {true, host + "/patch", "pkg/", true},
-        {true, host, "/patch/pkg/", true},
-        {false, host, "patch/pkg/", true},
-        {false, host + "/patch", "pkg/", true},
-        {false, host, home / "patch/pkg/", true},
+        {true, host, "patch/pkg/", true},       {true, host + "/patch", "pkg/", true},
+        {true, host, "/patch/pkg/", true},      {false, host, "patch/pkg/", true},
+        {false, host + "/patch", "pkg/", true}, {false, host, home / "patch/pkg/", true},
         {false, host, "/patch/pkg/", false},  // the machine's root has no patch folder
     };
     for (bool chroot : {true, false}) {
@@ -307,8 +303,8 @@ TEST(FtpLoginFolderTest, RelativePathsStartWhereTheLoginLands) {
         ASSERT_TRUE(server.IsUp()) << server.Error();
         for (const Row& row : rows) {
             if (row.chroot != chroot) continue;
-            const std::string what = (chroot ? "chrooted " : "not chrooted ") + row.text + " " +
-                                     row.folder;
+            const std::string what =
+                (chroot ? "chrooted " : "not chrooted ") + row.text + " " + row.folder;
             CFtpDownloader ftp(FastOptions());
             ASSERT_TRUE(ftp.Connect(row.text, server.Port(), "orvixftp", kPassword)) << what;
             std::remove((local / "x").c_str());

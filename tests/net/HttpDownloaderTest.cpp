@@ -388,8 +388,8 @@ TEST(HttpCompressedTest, AlwaysCompressingServerGivesTheFilesThemselves) {
     CTempDir local;
     std::string list;
     for (int region = 1; region <= 40; ++region)
-        list += "[Region" + std::to_string(region) + "]\r\nName=Region " +
-                std::to_string(region) + "\r\nFTPURL=patch.example\r\n";
+        list += "[Region" + std::to_string(region) + "]\r\nName=Region " + std::to_string(region) +
+                "\r\nFTPURL=patch.example\r\n";
     const std::pair<const char*, std::string> files[] = {
         {"Config.ini", list},
         {"Compress.fix", Pattern(200000)},
@@ -417,11 +417,11 @@ TEST(HttpCompressedTest, AlwaysCompressingServerGivesTheFilesThemselves) {
     };
     for (const Row& row : rows) {
         const std::string& bytes =
-            std::find_if(std::begin(files), std::end(files),
-                         [&](const auto& f) { return row.name == std::string(f.first); })
-                ->second;
-        const std::string what = std::string(row.name) + " capped at size - " +
-                                 std::to_string(row.capLess);
+            std::find_if(std::begin(files), std::end(files), [&](const auto& f) {
+                return row.name == std::string(f.first);
+            })->second;
+        const std::string what =
+            std::string(row.name) + " capped at size - " + std::to_string(row.capLess);
         CHttpDownloader http(FastOptions());
         WriteText(local / "file", "old");
         ASSERT_TRUE(http.OpenUrl(server.Url(std::string("/") + row.name), kFlags)) << what;

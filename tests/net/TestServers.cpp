@@ -129,12 +129,12 @@ int StartOnFreePort(const std::string& name, const std::string& templ,
 CNginxServer::CNginxServer(const std::string& docroot, const std::string& extraConfig) {
     ::mkdir((m_dir / "temp").c_str(), 0700);
     // -e: the log of its start, before the configuration names the error log.
-    m_nPort = StartOnFreePort(
-        "nginx", "nginx.conf.in", {{"@DOCROOT@", WithoutSlash(docroot)}, {"@EXTRA@", extraConfig}},
-        m_dir.Path(), "nginx.conf",
-        {"/usr/sbin/nginx", "-e", m_dir / "error.log", "-p", m_dir.Path(), "-c",
-         m_dir / "nginx.conf"},
-        m_process, m_dir / "error.log", m_error);
+    m_nPort = StartOnFreePort("nginx", "nginx.conf.in",
+                              {{"@DOCROOT@", WithoutSlash(docroot)}, {"@EXTRA@", extraConfig}},
+                              m_dir.Path(), "nginx.conf",
+                              {"/usr/sbin/nginx", "-e", m_dir / "error.log", "-p", m_dir.Path(),
+                               "-c", m_dir / "nginx.conf"},
+                              m_process, m_dir / "error.log", m_error);
 }
 
 std::string CNginxServer::Url(const std::string& path) const {
@@ -142,8 +142,7 @@ std::string CNginxServer::Url(const std::string& path) const {
 }
 
 CWebProxy::CWebProxy() {
-    m_nPort = StartOnFreePort("tinyproxy", "tinyproxy.conf.in", {}, m_dir.Path(),
-                              "tinyproxy.conf",
+    m_nPort = StartOnFreePort("tinyproxy", "tinyproxy.conf.in", {}, m_dir.Path(), "tinyproxy.conf",
                               {"/usr/bin/tinyproxy", "-d", "-c", m_dir / "tinyproxy.conf"},
                               m_process, m_dir / "tinyproxy.log", m_error);
 }
@@ -186,17 +185,22 @@ CVsftpdServer::CVsftpdServer(const std::string& home, const std::string& user,
 }
 
 CFtpServer::CFtpServer(const std::string& root, const std::string& user,
-                       const std::string& password, int port, int maxRate,
-                       const std::string& host, bool anonymous) {
+                       const std::string& password, int port, int maxRate, const std::string& host,
+                       bool anonymous) {
     // The password reaches the server in a file, not on its command line.
     WriteText(m_dir / "password", password);
     chmod((m_dir / "password").c_str(), 0600);
-    std::vector<std::string> argv{"/usr/bin/python3", std::string(ORVIX_PEERS_DIR) + "/ftp_server.py",
-                                  "--host", host, "--root", WithoutSlash(root), "--user", user,
-                                  "--password-file", m_dir / "password", "--port",
-                                  std::to_string(port), "--login-log", m_dir / "logins.log",
-                                  "--transfer-log", m_dir / "sent.log", "--command-log",
-                                  m_dir / "commands.log", "--max-rate", std::to_string(maxRate)};
+    std::vector<std::string> argv{
+        "/usr/bin/python3", std::string(ORVIX_PEERS_DIR) + "/ftp_server.py",
+        "--host",           host,
+        "--root",           WithoutSlash(root),
+        "--user",           user,
+        "--password-file",  m_dir / "password",
+        "--port",           std::to_string(port),
+        "--login-log",      m_dir / "logins.log",
+        "--transfer-log",   m_dir / "sent.log",
+        "--command-log",    m_dir / "commands.log",
+        "--max-rate",       std::to_string(maxRate)};
     if (anonymous) argv.push_back("--anonymous");
     if (!m_process.Start(argv, m_dir / "stderr.log")) {
         m_error = "/usr/bin/python3 could not be run";
