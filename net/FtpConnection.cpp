@@ -5,6 +5,7 @@
 #include "net/FtpReply.h"
 #include "net/FtpServerText.h"
 #include "net/InternetSession.h"
+#include "platform/os/NoCase.h"
 
 namespace net {
 
@@ -71,6 +72,55 @@ CURLcode CFtpConnection::Perform() {
 
 bool CFtpConnection::Login() {
     return Prepare("", true) && Perform() == CURLE_OK;
+}
+
+bool CFtpConnection::IsFor(const std::string& host, long port, const std::string& user,
+                           const std::string& password, const std::string& startFolder) const {
+    return host == m_strHost && port == m_nPort && user == m_strUser && password == m_strPassword &&
+           startFolder == m_strStartFolder;
+}
+
+std::string CFtpConnection::KnownFolder(const std::string& folder) const {
+    const auto known = m_folderSpellings.find(folder);
+    return known == m_folderSpellings.end() ? folder : known->second;
+}
+
+bool CFtpConnection::ResolveFolder(const std::string& folder, std::string& spelling) {
+    // The start folder and the root are where resolving begins.
+    if (folder.empty() || folder == "/") {
+        spelling = folder;
+        return true;
+    }
+    if (const auto known = m_folderSpellings.find(folder); known != m_folderSpellings.end()) {
+        spelling = known->second;
+        return true;
+    }
+    std::string_view trimmed(folder);
+    if (trimmed.back() == '/') trimmed.remove_suffix(1);
+    const size_t cut = trimmed.rfind('/');
+    const std::string parent(cut == std::string_view::npos ? "" : trimmed.substr(0, cut + 1));
+    const std::string_view name = cut == std::string_view::npos ? trimmed : trimmed.substr(cut + 1);
+    if (name.empty()) return false;
+
+    std::string found;
+    const std::function<bool(const CFtpListEntry&)> match = [&](const CFtpListEntry& e) {
+        if (!e.m_bFolder || !os::EqualNoCase(e.m_strName, name)) return false;
+        found = e.m_strName;
+        return true;
+    };
+    // The parent as known so far first; only one that cannot be listed is resolved in
+    // turn, from its own parent.
+    std::string parentSpelling = KnownFolder(parent);
+    if (!List(parentSpelling, match)) {
+        std::string resolved;
+        if (!ResolveFolder(parent, resolved) || resolved == parentSpelling) return false;
+        parentSpelling = resolved;
+        if (!List(parentSpelling, match)) return false;
+    }
+    if (found.empty()) return false;
+    spelling = parentSpelling + found + (folder.back() == '/' ? "/" : "");
+    m_folderSpellings[folder] = spelling;
+    return true;
 }
 
 bool CFtpConnection::QuerySize(const std::string& path, uint64_t& size) {

@@ -4,14 +4,19 @@
 // open between the operations and logs in again by itself if the server dropped it.
 //
 // Every remote path is resolved from the start folder that the connection was made
-// with (an absolute path as it stands), so no operation depends on the folder that an
-// earlier one left the server in.
+// with, itself below the folder the login lands in ("" is that folder; an absolute
+// path stands as it is), so no operation depends on the folder that an earlier one
+// left the server in.
+//
+// Folders that a case-sensitive server spells in other letter case are found by
+// listing their parents, one level at a time, and remembered for the connection's life.
 
 #include <curl/curl.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "net/CurlHandles.h"
@@ -46,6 +51,10 @@ public:
     // Connects and logs in.
     bool Login();
 
+    // Whether this is the connection that these would make.
+    bool IsFor(const std::string& host, long port, const std::string& user,
+               const std::string& password, const std::string& startFolder) const;
+
     // The size of a remote file as the server reports it. False when the server knows
     // no such file (or cannot tell its size).
     bool QuerySize(const std::string& path, uint64_t& size);
@@ -56,6 +65,16 @@ public:
 
     // Retrieves a file in binary mode into `sink`.
     CURLcode Retrieve(const std::string& path, IFtpRetrieveSink& sink);
+
+    // `folder` ("" or ending in "/") as the server spells it, as far as this connection
+    // has found out: the spelling ResolveFolder found, or `folder` itself.
+    std::string KnownFolder(const std::string& folder) const;
+    // Finds the server's spelling of a folder that cannot be listed as given: lists its
+    // parent (resolved the same way if that cannot be listed either) and takes the first
+    // folder whose name matches ignoring ASCII letter case. Each spelling found is kept,
+    // so a folder costs one listing of its parent per connection. False when some level
+    // has no such folder.
+    bool ResolveFolder(const std::string& folder, std::string& spelling);
 
 private:
     bool Prepare(const std::string& path, bool nobody);
@@ -75,6 +94,8 @@ private:
     std::string m_strStartFolder;
     CCurlEasy m_easy;
     const std::atomic<bool>* m_pStop = nullptr;
+    // Folders as asked for ("patch/pkg/") and as the server spells them ("Patch/PKG/").
+    std::map<std::string, std::string> m_folderSpellings;
 
     // State of the operation under way.
     std::string m_strLine;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "net/FtpConnection.h"
 #include "net/FtpListing.h"
@@ -158,8 +159,13 @@ bool CFtpDownloader::Connect(const std::string& server, int port, const std::str
     // A new connection clears an earlier stop request; one made from now on ends the
     // attempts, however long the server keeps them waiting.
     m_bStop = false;
+    const net::CFtpServerText text = net::SplitServerText(server);
+    // The same login again keeps the connection (libcurl logs in again by itself if the
+    // server has dropped it meanwhile).
+    if (m_bConnected && m_pConnection &&
+        m_pConnection->IsFor(text.m_strHost, port, user, password, text.m_strStartFolder))
+        return true;
     for (int retries = 0;; ++retries) {
-        const net::CFtpServerText text = net::SplitServerText(server);
         m_pConnection.reset();
         auto connection = std::make_unique<net::CFtpConnection>(
             *m_pSession, text.m_strHost, port, user, password, text.m_strStartFolder);
@@ -178,23 +184,10 @@ bool CFtpDownloader::Download(const std::string& remoteFolder, const std::string
                               const std::string& localFolder, const std::string& localName,
                               gui::HWND wnd) {
     if (!m_bConnected || !m_pConnection) return false;
-    std::string remotePath = remoteFolder + remoteName;
     const std::string localPath = localFolder + localName;
-
+    std::string remotePath;
     uint64_t size = 0;
-    if (!m_pConnection->QuerySize(remotePath, size)) {
-        // The publisher's files were made on a case-insensitive system: find the name
-        // in the folder's listing whatever its letter case.
-        std::string spelling;
-        const bool listed = m_pConnection->List(remoteFolder, [&](const net::CFtpListEntry& e) {
-            if (!os::EqualNoCase(e.m_strName, remoteName)) return false;
-            spelling = e.m_strName;
-            size = e.m_nSize;
-            return true;
-        });
-        if (!listed || spelling.empty()) return false;
-        remotePath = remoteFolder + spelling;
-    }
+    if (!FindRemoteFile(remoteFolder, remoteName, remotePath, size)) return false;
     if (size > UINT32_MAX) return false;
 
     CBlockReceiver receiver(localPath, static_cast<uint32_t>(size), wnd, m_bStop,
@@ -207,4 +200,36 @@ bool CFtpDownloader::Download(const std::string& remoteFolder, const std::string
         return false;
     }
     return receiver.Finish(rc);
+}
+
+bool CFtpDownloader::FindRemoteFile(const std::string& remoteFolder, const std::string& remoteName,
+                                    std::string& remotePath, uint64_t& size) {
+    // The publisher's files were made on a case-insensitive system: a name or a folder
+    // may be spelled otherwise on the server. The path as given is tried first (in a
+    // folder's spelling found earlier on this connection), then the name in the folder's
+    // listing whatever its letter case.
+    std::string folder = m_pConnection->KnownFolder(remoteFolder);
+    remotePath = folder + remoteName;
+    if (m_pConnection->QuerySize(remotePath, size)) return true;
+    std::string spelling;
+    const std::function<bool(const net::CFtpListEntry&)> match = [&](const net::CFtpListEntry& e) {
+        if (!os::EqualNoCase(e.m_strName, remoteName)) return false;
+        spelling = e.m_strName;
+        size = e.m_nSize;
+        return true;
+    };
+    if (!m_pConnection->List(folder, match)) {
+        // A folder that cannot be listed: found through its parents, then the same two
+        // lookups in it.
+        std::string resolved;
+        if (!m_pConnection->ResolveFolder(remoteFolder, resolved) || resolved == folder)
+            return false;
+        folder = resolved;
+        remotePath = folder + remoteName;
+        if (m_pConnection->QuerySize(remotePath, size)) return true;
+        if (!m_pConnection->List(folder, match)) return false;
+    }
+    if (spelling.empty()) return false;
+    remotePath = folder + spelling;
+    return true;
 }

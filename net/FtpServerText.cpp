@@ -2,14 +2,24 @@
 
 namespace net {
 
+namespace {
+
+// A server text has no port syntax, so a host with a ':' is an IPv6 address, which an
+// address must carry in brackets.
+std::string AddressHost(std::string_view host) {
+    if (host.find(':') == std::string_view::npos || host.front() == '[') return std::string(host);
+    return "[" + std::string(host) + "]";
+}
+
+}  // namespace
+
 CFtpServerText SplitServerText(std::string_view text) {
     CFtpServerText result;
     const size_t slash = text.find('/');
     if (slash == std::string_view::npos || slash == 0) {
-        result.m_strHost.assign(text);
-        result.m_strStartFolder = "/";
+        result.m_strHost = AddressHost(text);
     } else {
-        result.m_strHost.assign(text.substr(0, slash));
+        result.m_strHost = AddressHost(text.substr(0, slash));
         result.m_strStartFolder.assign(text.substr(slash + 1));
     }
     return result;

@@ -6,8 +6,9 @@
 // the last error's description in a message box. A status of 200 to 299 is success;
 // any other status is a silent failure whose response is held, and refuses to be
 // saved, until the next OpenUrl or CloseUrl. SaveToFile posts one progress message
-// (0, body length) to its window, if given, and streams the body into the file, which
-// replaces the old one only when the whole body arrived.
+// (0, body length as stated) to its window, if given, and streams the body into the
+// file, which replaces the old one only when the whole body arrived. A body the server
+// sends compressed is saved decoded.
 //
 // m_bStop, set from another thread, ends an open or a save under way within a tenth
 // of a second and prevents further attempts; an open that was stopped shows no box.
@@ -45,15 +46,15 @@ public:
     CHttpDownloader& operator=(const CHttpDownloader&) = delete;
 
     bool OpenUrl(const std::string& url, uint32_t flags);
-    // A body longer than `maxBytes` (as stated, or as it arrives) is refused: the
-    // transfer stops at the cap and the old file stays.
+    // A body longer than `maxBytes` (as stated, or as it arrives decoded) is refused:
+    // the transfer stops at the cap and the old file stays.
     bool SaveToFile(const std::string& path, gui::HWND wnd, uint64_t maxBytes = UINT32_MAX);
     void CloseUrl();
 
     std::unique_ptr<net::CInternetSession> m_pSession;  // null when it could not be made
     std::unique_ptr<net::CHttpResponse> m_pResponse;    // the last open's response
     bool m_bOk = false;                                 // it carries a 2xx status
-    uint32_t m_dwLength = 0;                            // its body length (0: not stated)
+    uint32_t m_dwLength = 0;  // its body length as stated (compressed if so sent; 0: none)
     std::atomic<bool> m_bStop{false};
 
 private:

@@ -66,7 +66,8 @@ CURLcode CHttpResponse::Open(const CInternetSession& session, const std::string&
         return rc;
     }
     curl_easy_getinfo(m_easy.Get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &m_nStatedLength);
-    m_bLengthStated = m_nStatedLength >= 0;
+    // The length of a compressed body is not the length of what libcurl decodes from it.
+    m_bLengthStated = m_nStatedLength >= 0 && !m_bHeadEncoded;
     return CURLE_OK;
 }
 
@@ -87,7 +88,7 @@ bool CHttpResponse::SaveBody(COutputFile& file, uint64_t maxUnstated, uint64_t m
                              const std::atomic<bool>* stop) {
     if (m_bTaken || !m_bAdded) return false;
     m_bTaken = true;
-    if (m_nStatedLength > 0 && static_cast<uint64_t>(m_nStatedLength) > maxBytes) return false;
+    if (m_bLengthStated && static_cast<uint64_t>(m_nStatedLength) > maxBytes) return false;
     if (m_bDone) return m_result == CURLE_OK;  // a response without a body
     m_pFile = &file;
     m_nMaxUnstated = maxUnstated;
@@ -111,6 +112,7 @@ size_t CHttpResponse::OnHeader(char* data, size_t size, size_t count, void* p) {
         // A new response: an interim one, a redirect, or the final one.
         self->m_bHeadDone = false;
         self->m_bHeadLocation = false;
+        self->m_bHeadEncoded = false;
         const size_t space = line.find(' ');
         self->m_nHeadStatus = space == std::string_view::npos
                                   ? 0
@@ -118,6 +120,17 @@ size_t CHttpResponse::OnHeader(char* data, size_t size, size_t count, void* p) {
                                                 nullptr, 10);
     } else if (line.size() > 9 && strncasecmp(line.data(), "location:", 9) == 0) {
         self->m_bHeadLocation = true;
+    } else if (line.size() > 17 && strncasecmp(line.data(), "content-encoding:", 17) == 0) {
+        // "identity" is no coding; any other one changes the length of the body.
+        std::string_view coding = line.substr(17);
+        while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
+            coding.remove_prefix(1);
+        while (!coding.empty() && (coding.back() == '\r' || coding.back() == '\n' ||
+                                   coding.back() == ' ' || coding.back() == '\t'))
+            coding.remove_suffix(1);
+        if (!coding.empty() &&
+            !(coding.size() == 8 && strncasecmp(coding.data(), "identity", 8) == 0))
+            self->m_bHeadEncoded = true;
     } else if (line == "\r\n" || line == "\n") {
         const long status = self->m_nHeadStatus;
         self->m_bHeadDone =

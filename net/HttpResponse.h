@@ -2,7 +2,9 @@
 // One HTTP request in flight: opened up to the head of its final response (after any
 // redirects), its body left waiting on the connection until it is saved. The transfer
 // is driven through a multi handle so that it can stop between head and body; the body
-// then streams to a file block by block, so memory does not grow with its size.
+// then streams to a file block by block, so memory does not grow with its size. A
+// compressed body (Content-Encoding) is decoded on the way; its limits count the
+// decoded bytes, and the length it states is the compressed one.
 
 #include <curl/curl.h>
 
@@ -31,13 +33,15 @@ public:
                   const std::atomic<bool>* stop = nullptr);
 
     long Status() const;
-    // The body length the response states; 0 when it states none.
+    // The body length the response states (for a compressed body, the compressed
+    // length); 0 when it states none. It only feeds progress.
     uint32_t StatedLength() const;
 
-    // Receives the body into `file`. A body without a stated length that grows past
-    // `maxUnstated` bytes, or any body longer than `maxBytes`, is cut off as an error
-    // (one stated longer is not received at all). One save per response: false once
-    // the body was taken (or given up).
+    // Receives the body into `file`. A body without a stated length (a compressed one
+    // counts as such: its decoded length is not stated) that grows past `maxUnstated`
+    // bytes, or any body longer than `maxBytes`, is cut off as an error (one stated
+    // longer is not received at all). One save per response: false once the body was
+    // taken (or given up).
     bool SaveBody(COutputFile& file, uint64_t maxUnstated, uint64_t maxBytes,
                   const std::atomic<bool>* stop = nullptr);
 
@@ -54,6 +58,7 @@ private:
     bool m_bHeadDone = false;
     long m_nHeadStatus = 0;
     bool m_bHeadLocation = false;
+    bool m_bHeadEncoded = false;  // it names a content coding, which libcurl decodes
     bool m_bDone = false;
     bool m_bTaken = false;
     CURLcode m_result = CURLE_OK;

@@ -43,12 +43,17 @@ bool CInternetSession::Apply(CURL* easy) const {
         ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
         ok = ok && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
         ok = ok && curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers.Get()) == CURLE_OK;
-        // The body is stored as the server sent it.
-        ok = ok && curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK;
+        // Any content coding libcurl knows is accepted and decoded: a server that sends
+        // every file compressed still gives the file's own bytes.
+        ok = ok && curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK;
     } else {
         ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK;
         ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "ftp") == CURLE_OK;
         ok = ok && curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall) == CURLE_OK;
+        // Straight to the patch server, whatever ftp_proxy or all_proxy say: an HTTP
+        // proxy would be handed the login inside an ftp:// address, and it cannot carry
+        // the passive transfers anyway. An empty proxy overrides the environment.
+        ok = ok && curl_easy_setopt(easy, CURLOPT_PROXY, "") == CURLE_OK;
         // Passive mode; the address in the server's passive answer is not trusted, the
         // data connection goes to the control connection's address.
         ok = ok && curl_easy_setopt(easy, CURLOPT_FTPPORT, nullptr) == CURLE_OK;

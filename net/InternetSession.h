@@ -1,8 +1,10 @@
 #pragma once
 // The internet session of one downloader: what every request it makes carries. The
-// user agent "_TORVAPatch", no caching on the way, the user's proxy settings (libcurl
-// takes them from the environment: http_proxy, https_proxy, ftp_proxy, no_proxy, ...),
-// TLS verification on, and the time limits.
+// user agent "_TORVAPatch", no caching on the way, TLS verification on, and the time
+// limits. HTTP follows the user's proxy settings, which libcurl takes from the
+// environment (http_proxy, https_proxy, no_proxy, ...), and accepts compressed bodies,
+// which it decodes. FTP always connects directly: ftp_proxy and all_proxy are ignored,
+// so the login never passes through a proxy.
 
 #include <curl/curl.h>
 

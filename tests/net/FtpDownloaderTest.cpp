@@ -1,10 +1,12 @@
-// CFtpDownloader against a real FTP server (pyftpdlib on loopback, user and password,
-// passive mode), and against the scripted peer for the faults a real server does not
-// produce.
+// CFtpDownloader against a real FTP server (pyftpdlib on loopback, IPv4 and IPv6, user
+// and password, passive mode), against vsftpd with a local user, chrooted and not, and
+// against the scripted peer for the faults a real server does not produce.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "net/FtpDownloader.h"
@@ -46,7 +48,8 @@ protected:
         ASSERT_EQ(::mkdir((m_root / "pub/game").c_str(), 0755), 0);
         ASSERT_EQ(::mkdir((m_root / "folder.pak").c_str(), 0755), 0);
         WriteText(m_root / "pub/game/DATA01.PAK", "package one");
-        m_server = std::make_unique<testing_support::CFtpServer>(m_root.Path(), kUser, kPassword);
+        m_server = std::make_unique<testing_support::CFtpServer>(m_root.Path(), kUser, kPassword, 0,
+                                                                 0, kHost, true);
         ASSERT_TRUE(m_server->IsUp());
     }
 
@@ -165,6 +168,150 @@ TEST_F(FtpDownloaderTest, ServerTextGivesHostAndStartFolder) {
             EXPECT_TRUE(ftp.Download(row.folder, row.name, m_local.Path(), "x.pak", m_wnd))
                 << row.text << " " << row.folder << row.name << " #" << i;
             EXPECT_EQ(ReadText(m_local / "x.pak"), "package one");
+        }
+    }
+}
+
+// The same login again keeps the connection: one login serves every Connect of a job.
+// Another user, password or server text logs in anew.
+TEST_F(FtpDownloaderTest, ConnectWithTheSameLoginLogsInOnce) {
+    struct Row {
+        const char* what;
+        std::string text;
+        const char* user;
+        const char* password;
+        const char* folder;  // of the download that follows
+        int logins;          // after this Connect and its download
+    };
+    const std::string host = kHost;
+    const Row rows[] = {
+        {"first", host, kUser, kPassword, "pub/game/", 1},
+        {"the same again", host, kUser, kPassword, "pub/game/", 1},
+        {"another user", host, "anonymous", "guest@", "pub/game/", 2},
+        {"the first user back", host, kUser, kPassword, "pub/game/", 3},
+        {"another start folder", host + "/pub", kUser, kPassword, "game/", 4},
+        {"the same again", host + "/pub", kUser, kPassword, "game/", 4},
+    };
+    for (const Row& row : rows) {
+        m_ftp.m_bStop = true;  // a stop request left from the job before
+        ASSERT_TRUE(m_ftp.Connect(row.text, m_server->Port(), row.user, row.password)) << row.what;
+        EXPECT_FALSE(m_ftp.m_bStop) << row.what;
+        EXPECT_TRUE(Download(row.folder, "DATA01.PAK", "x.pak")) << row.what;
+        EXPECT_EQ(m_server->Logins(), row.logins) << row.what;
+    }
+}
+
+// A bare IPv6 address and a bracketed one name the same server.
+TEST(FtpIpv6Test, HostInBothSpellings) {
+    CTempDir root;
+    CTempDir local;
+    ASSERT_EQ(::mkdir((root / "pub").c_str(), 0755), 0);
+    WriteText(root / "pub/DATA01.PAK", "package one");
+    testing_support::CFtpServer server(root.Path(), kUser, kPassword, 0, 0, "::1");
+    ASSERT_TRUE(server.IsUp()) << server.Error();
+    gui::CRecordingBackend backend;
+    const gui::HWND wnd = backend.NewWindow();
+    for (const std::string text : {"::1", "[::1]", "::1/pub", "[::1]/pub"}) {
+        CFtpDownloader ftp(FastOptions());
+        ASSERT_TRUE(ftp.Connect(text, server.Port(), kUser, kPassword)) << text;
+        const std::string folder = text.find("/pub") == std::string::npos ? "pub/" : "";
+        EXPECT_TRUE(ftp.Download(folder, "DATA01.PAK", local.Path(), "x.pak", wnd)) << text;
+        EXPECT_EQ(ReadText(local / "x.pak"), "package one") << text;
+        std::remove((local / "x.pak").c_str());
+    }
+}
+
+// Folders spelled in other letter case on a case-sensitive server are found through
+// their parents' listings, level by level, and remembered: the next file in the same
+// folder costs no listing at all.
+TEST_F(FtpDownloaderTest, FoldersInOtherLetterCaseAreFoundOncePerConnection) {
+    for (const char* folder : {"PKG", "PATCH", "PATCH/PKG"})
+        ASSERT_EQ(::mkdir((m_root / folder).c_str(), 0755), 0);
+    for (const char* file : {"PKG/a.bin", "PKG/b.bin", "PATCH/PKG/c.bin", "PATCH/PKG/d.bin"})
+        WriteText(m_root / file, file);
+    struct Row {
+        const char* folder;
+        const char* name;
+        const char* served;  // the file's path on the server; empty: not found
+        int listings;        // LIST commands it costs
+    };
+    const Row rows[] = {
+        // The folder cannot be listed, its parent (the start folder) can.
+        {"pkg/", "a.bin", "PKG/a.bin", 2},
+        {"pkg/", "b.bin", "PKG/b.bin", 0},
+        {"pkg/", "A.BIN", "PKG/a.bin", 1},  // the name too: the folder's listing
+        // Two levels; the second folder below the first one already found.
+        {"patch/pkg/", "c.bin", "PATCH/PKG/c.bin", 4},
+        {"patch/pkg/", "d.bin", "PATCH/PKG/d.bin", 0},
+        {"patch/Pkg/", "c.bin", "PATCH/PKG/c.bin", 2},
+        // An absolute folder, resolved from the root.
+        {"/Pub/GAME/", "DATA01.PAK", "pub/game/DATA01.PAK", 4},
+        // A file is no folder; a folder that is nowhere is not found.
+        {"F20000.BIN/", "x", "", 2},
+        {"nowhere/", "a.bin", "", 2},
+        // The direct lookup comes first: a folder that exists costs no listing.
+        {"PKG/", "a.bin", "PKG/a.bin", 0},
+    };
+    ASSERT_TRUE(Connect());
+    for (const Row& row : rows) {
+        const std::string what = std::string(row.folder) + row.name;
+        const size_t before = m_server->Commands().size();
+        const bool found = *row.served != 0;
+        std::remove((m_local / "out.bin").c_str());
+        EXPECT_EQ(Download(row.folder, row.name, "out.bin"), found) << what;
+        const std::vector<std::string> commands = m_server->Commands();
+        const auto listings =
+            std::count_if(commands.begin() + static_cast<ptrdiff_t>(before), commands.end(),
+                          [](const std::string& c) { return c.rfind("LIST", 0) == 0; });
+        EXPECT_EQ(listings, row.listings) << what;
+        if (found) {
+            EXPECT_EQ(ReadText(m_local / "out.bin"), ReadText(m_root / row.served)) << what;
+        }
+    }
+}
+
+// With no folder in the server text, relative paths start in the folder the login lands
+// in: the FTP root where the server shows each login a root of its own (vsftpd
+// chrooted), the login's home where "/" is the machine's root (vsftpd not chrooted).
+// Absolute paths stay absolute.
+TEST(FtpLoginFolderTest, RelativePathsStartWhereTheLoginLands) {
+    if (::geteuid() != 0) GTEST_SKIP() << "vsftpd's local user needs root";
+    CTempDir home;
+    CTempDir local;
+    ASSERT_EQ(::chmod(home.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((home / "patch").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((home / "patch/pkg").c_str(), 0755), 0);
+    WriteText(home / "patch/pkg/x", "package x");
+    ASSERT_EQ(::chmod((home / "patch/pkg/x").c_str(), 0644), 0);
+    gui::CRecordingBackend backend;
+    const gui::HWND wnd = backend.NewWindow();
+    struct Row {
+        bool chroot;
+        std::string text;
+        std::string folder;
+        bool found;
+    };
+    const std::string host = kHost;
+    const Row rows[] = {
+        {true, host, "patch/pkg/", true},       {true, host + "/patch", "pkg/", true},
+        {true, host, "/patch/pkg/", true},      {false, host, "patch/pkg/", true},
+        {false, host + "/patch", "pkg/", true}, {false, host, home / "patch/pkg/", true},
+        {false, host, "/patch/pkg/", false},  // the machine's root has no patch folder
+    };
+    for (bool chroot : {true, false}) {
+        testing_support::CVsftpdServer server(home.Path(), "orvixftp", kPassword, chroot);
+        ASSERT_TRUE(server.IsUp()) << server.Error();
+        for (const Row& row : rows) {
+            if (row.chroot != chroot) continue;
+            const std::string what =
+                (chroot ? "chrooted " : "not chrooted ") + row.text + " " + row.folder;
+            CFtpDownloader ftp(FastOptions());
+            ASSERT_TRUE(ftp.Connect(row.text, server.Port(), "orvixftp", kPassword)) << what;
+            std::remove((local / "x").c_str());
+            EXPECT_EQ(ftp.Download(row.folder, "x", local.Path(), "x", wnd), row.found) << what;
+            if (row.found) {
+                EXPECT_EQ(ReadText(local / "x"), "package x") << what;
+            }
         }
     }
 }

@@ -82,11 +82,19 @@ TEST(FtpServerTextTest, SplitsHostAndStartFolder) {
         const char* host;
         const char* start;
     };
+    // No folder: paths resolve from the folder the login lands in.
     const Row rows[] = {
         {"H/pub/game", "H", "pub/game"},
-        {"H", "H", "/"},
-        {"/H", "/H", "/"},
+        {"H", "H", ""},
+        {"/H", "/H", ""},
         {"H/", "H", ""},
+        // A ':' makes an IPv6 address, bracketed for the address; there is no port syntax,
+        // so "H:21" becomes a host that no address can name.
+        {"::1", "[::1]", ""},
+        {"::1/pub/game", "[::1]", "pub/game"},
+        {"[::1]/pub", "[::1]", "pub"},
+        {"fd00::2:1", "[fd00::2:1]", ""},
+        {"H:21", "[H:21]", ""},
     };
     for (const Row& row : rows) {
         const net::CFtpServerText t = net::SplitServerText(row.text);
@@ -108,6 +116,7 @@ TEST(FtpServerTextTest, ResolvesAndEncodesRemotePaths) {
         {"pub/game", "/abs/x", "/abs/x", "/%2Fabs/x"},
         {"", "x%y?#", "x%y?#", "/x%25y%3F%23"},
         {"pub", "", "pub/", "/pub/"},
+        {"", "patch/pkg/x", "patch/pkg/x", "/patch/pkg/x"},  // from the login folder
     };
     for (const Row& row : rows) {
         const std::string resolved = net::ResolveRemotePath(row.start, row.remote);

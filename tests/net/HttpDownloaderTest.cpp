@@ -1,9 +1,11 @@
-// CHttpDownloader against a real web server (lighttpd on loopback) and against the
-// scripted peer for cut, oversized and stalled answers.
+// CHttpDownloader against real web servers (lighttpd on loopback, and nginx sending
+// every file compressed) and against the scripted peer for cut, oversized and stalled
+// answers.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "tests/net/FaultPeer.h"
 #include "tests/net/TestServers.h"
 #include "tests/net/TransferTestSupport.h"
+#include "tests/support/Noise.h"
 
 namespace {
 
@@ -374,6 +377,61 @@ TEST_F(HttpFaultTest, TrickleBelowTheRateFloorFailsTheSave) {
     EXPECT_FALSE(m_http.SaveToFile(m_local / "file", nullptr));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(Exists(m_local / "file"));
+}
+
+// A server that sends every file gzip-compressed, whatever the request accepts (nginx
+// with gzip_static always, and only the .gz files on disk): each file is saved as it
+// was before it was compressed, and a cap counts the decoded bytes, not the compressed
+// ones the server states.
+TEST(HttpCompressedTest, AlwaysCompressingServerGivesTheFilesThemselves) {
+    CTempDir docroot;
+    CTempDir local;
+    std::string list;
+    for (int region = 1; region <= 40; ++region)
+        list += "[Region" + std::to_string(region) + "]\r\nName=Region " + std::to_string(region) +
+                "\r\nFTPURL=patch.example\r\n";
+    const std::pair<const char*, std::string> files[] = {
+        {"Config.ini", list},
+        {"Compress.fix", Pattern(200000)},
+        // Does not compress: the gzip file is longer than the file itself.
+        {"noise.bin", testing_support::Noise(4096, 7)},
+    };
+    for (const auto& [name, bytes] : files) {
+        WriteText(docroot / name, bytes);
+        ASSERT_EQ(std::system(("gzip -n -9 '" + docroot / name + "'").c_str()), 0);
+    }
+    std::filesystem::permissions(docroot.Path(), std::filesystem::perms(0755));
+    testing_support::CNginxServer server(docroot.Path(), "gzip_static always;");
+    ASSERT_TRUE(server.IsUp()) << server.Error();
+
+    struct Row {
+        const char* name;
+        int64_t capLess;  // the cap: the file's size less this
+        bool saved;
+    };
+    const Row rows[] = {
+        {"Config.ini", 0, true},
+        {"Compress.fix", 0, true},
+        {"noise.bin", 0, true},
+        {"Compress.fix", 1, false},
+    };
+    for (const Row& row : rows) {
+        const std::string& bytes =
+            std::find_if(std::begin(files), std::end(files), [&](const auto& f) {
+                return row.name == std::string(f.first);
+            })->second;
+        const std::string what =
+            std::string(row.name) + " capped at size - " + std::to_string(row.capLess);
+        CHttpDownloader http(FastOptions());
+        WriteText(local / "file", "old");
+        ASSERT_TRUE(http.OpenUrl(server.Url(std::string("/") + row.name), kFlags)) << what;
+        EXPECT_EQ(http.SaveToFile(local / "file", nullptr, bytes.size() - row.capLess), row.saved)
+            << what;
+        EXPECT_EQ(ReadText(local / "file") == bytes, row.saved) << what;
+        if (!row.saved) {
+            EXPECT_EQ(ReadText(local / "file"), "old") << what;
+        }
+    }
 }
 
 TEST_F(HttpFaultTest, ProxyComesFromTheEnvironment) {

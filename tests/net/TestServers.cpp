@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <utility>
 
 #ifndef ORVIX_PEERS_DIR
 #error "ORVIX_PEERS_DIR must name tests/peers"
@@ -86,18 +88,121 @@ std::string CHttpServer::Url(const std::string& path) const {
     return "http://" + m_host + ":" + std::to_string(m_nPort) + path;
 }
 
+namespace {
+
+// Starts a server whose configuration `templ` (a file of tests/peers) names its port as
+// @PORT@ and its own folder as @DIR@: on a free port, tried again on another when the
+// one chosen was taken meanwhile. The port it listens on, or 0 with `error` set.
+int StartOnFreePort(const std::string& name, const std::string& templ,
+                    const std::vector<std::pair<std::string, std::string>>& values,
+                    const std::string& dir, const std::string& confName,
+                    const std::vector<std::string>& argv, CPeerProcess& process,
+                    const std::string& errorLog, std::string& error) {
+    const std::string text = ReadText(std::string(ORVIX_PEERS_DIR) + "/" + templ);
+    for (int tries = 0; tries < kStartTries; ++tries) {
+        const int port = FreeLoopbackPort();
+        std::string conf = text;
+        ReplaceAll(conf, "@PORT@", std::to_string(port));
+        ReplaceAll(conf, "@DIR@", WithoutSlash(dir));
+        for (const auto& [key, value] : values) ReplaceAll(conf, key, value);
+        WriteText(dir + confName, conf);
+        process.Stop();
+        if (!process.Start(argv, dir + "stderr.log")) {
+            error = argv.front() + " could not be run";
+            return 0;
+        }
+        if (process.WaitForPort(port, kStartTimeoutMs) && process.IsRunning()) {
+            error.clear();
+            return port;
+        }
+        error = StartFailure(name, "nothing listens on port " + std::to_string(port), process,
+                             errorLog.empty() ? "" : ReadText(errorLog));
+        if (process.IsRunning()) break;
+    }
+    process.Stop();
+    Report(error);
+    return 0;
+}
+
+}  // namespace
+
+CNginxServer::CNginxServer(const std::string& docroot, const std::string& extraConfig) {
+    ::mkdir((m_dir / "temp").c_str(), 0700);
+    // -e: the log of its start, before the configuration names the error log.
+    m_nPort = StartOnFreePort("nginx", "nginx.conf.in",
+                              {{"@DOCROOT@", WithoutSlash(docroot)}, {"@EXTRA@", extraConfig}},
+                              m_dir.Path(), "nginx.conf",
+                              {"/usr/sbin/nginx", "-e", m_dir / "error.log", "-p", m_dir.Path(),
+                               "-c", m_dir / "nginx.conf"},
+                              m_process, m_dir / "error.log", m_error);
+}
+
+std::string CNginxServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_nPort) + path;
+}
+
+CWebProxy::CWebProxy() {
+    m_nPort = StartOnFreePort("tinyproxy", "tinyproxy.conf.in", {}, m_dir.Path(), "tinyproxy.conf",
+                              {"/usr/bin/tinyproxy", "-d", "-c", m_dir / "tinyproxy.conf"},
+                              m_process, m_dir / "tinyproxy.log", m_error);
+}
+
+std::string CWebProxy::Url() const {
+    return "http://127.0.0.1:" + std::to_string(m_nPort);
+}
+
+std::string CWebProxy::Log() const {
+    return ReadText(m_dir / "tinyproxy.log") + ReadText(m_dir / "stderr.log");
+}
+
+std::vector<std::string> CWebProxy::Requests() const {
+    // "CONNECT   Jan 02 20:20:24.198 [32400]: Request (file descriptor 5): GET ... HTTP/1.1"
+    static const std::string kMark = "]: Request (file descriptor ";
+    std::vector<std::string> requests;
+    std::istringstream in(ReadText(m_dir / "tinyproxy.log"));
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(kMark);
+        if (at == std::string::npos) continue;
+        const size_t colon = line.find("): ", at + kMark.size());
+        if (colon != std::string::npos) requests.push_back(line.substr(colon + 3));
+    }
+    return requests;
+}
+
+CVsftpdServer::CVsftpdServer(const std::string& home, const std::string& user,
+                             const std::string& password, bool chroot) {
+    WriteText(m_dir / "password", password);
+    chmod((m_dir / "password").c_str(), 0600);
+    // vsftpd's empty folder for its unprivileged parts: owned by root, writable by none.
+    ::mkdir((m_dir / "empty").c_str(), 0555);
+    m_nPort = StartOnFreePort(
+        "vsftpd", "vsftpd.conf.in", {{"@CHROOT@", chroot ? "YES" : "NO"}}, m_dir.Path(),
+        "vsftpd.conf",
+        {"/usr/bin/unshare", "--mount", "/bin/sh", std::string(ORVIX_PEERS_DIR) + "/vsftpd_user.sh",
+         WithoutSlash(m_dir.Path()), user, WithoutSlash(home), m_dir / "password",
+         m_dir / "vsftpd.conf"},
+        m_process, m_dir / "vsftpd.log", m_error);
+}
+
 CFtpServer::CFtpServer(const std::string& root, const std::string& user,
-                       const std::string& password, int port, int maxRate,
-                       const std::string& host) {
+                       const std::string& password, int port, int maxRate, const std::string& host,
+                       bool anonymous) {
     // The password reaches the server in a file, not on its command line.
     WriteText(m_dir / "password", password);
     chmod((m_dir / "password").c_str(), 0600);
-    if (!m_process.Start({"/usr/bin/python3", std::string(ORVIX_PEERS_DIR) + "/ftp_server.py",
-                          "--host", host, "--root", WithoutSlash(root), "--user", user,
-                          "--password-file", m_dir / "password", "--port", std::to_string(port),
-                          "--login-log", m_dir / "logins.log", "--transfer-log",
-                          m_dir / "sent.log", "--max-rate", std::to_string(maxRate)},
-                         m_dir / "stderr.log")) {
+    std::vector<std::string> argv{
+        "/usr/bin/python3", std::string(ORVIX_PEERS_DIR) + "/ftp_server.py",
+        "--host",           host,
+        "--root",           WithoutSlash(root),
+        "--user",           user,
+        "--password-file",  m_dir / "password",
+        "--port",           std::to_string(port),
+        "--login-log",      m_dir / "logins.log",
+        "--transfer-log",   m_dir / "sent.log",
+        "--command-log",    m_dir / "commands.log",
+        "--max-rate",       std::to_string(maxRate)};
+    if (anonymous) argv.push_back("--anonymous");
+    if (!m_process.Start(argv, m_dir / "stderr.log")) {
         m_error = "/usr/bin/python3 could not be run";
         Report(m_error);
         return;
@@ -120,6 +225,13 @@ int CFtpServer::Logins() const {
     int n = 0;
     for (std::string line; std::getline(in, line);) ++n;
     return n;
+}
+
+std::vector<std::string> CFtpServer::Commands() const {
+    std::ifstream in(m_dir / "commands.log");
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(in, line);) commands.push_back(line);
+    return commands;
 }
 
 std::vector<std::string> CFtpServer::SentFiles() const {

@@ -220,9 +220,10 @@ TEST_F(JobTest, OutdatedInstallationIsUpdatedAndLaunched) {
         EXPECT_EQ(downloads[i].rfind("(" + std::to_string(i + 1) + "/" + total + ") Downloading...", 0), 0u)
             << downloads[i];
     EXPECT_EQ(Lines().back(), "close launcher");
-    // One login for the launcher files and one for all the packages.
+    // One login for the launcher files and all the packages: the second Connect of the
+    // job keeps the connection.
     EXPECT_GE(downloads.size(), 3u);
-    EXPECT_EQ(m_publisher.FtpLogins(), 2);
+    EXPECT_EQ(m_publisher.FtpLogins(), 1);
 }
 
 // One whole job on a one-file release, event by event: the texts, boxes and progress
@@ -745,6 +746,38 @@ TEST_F(JobTest, HeadlessRunnerReportsTheJobAndTheLaunch) {
     WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 5s,
               "the client started by the runner to write client.txt");
     EXPECT_EQ(ReadText(m_game / "client.txt"), "127.0.0.1:7000\n" + m_game.Path().substr(0, m_game.Path().size() - 1) + "\n");
+}
+
+// With both http_proxy and ftp_proxy set to a real forward proxy, the web requests go
+// through it and the patch server is reached directly: the job completes, and the FTP
+// login (which an HTTP proxy would be sent inside an ftp:// address) is in no log of it.
+TEST_F(JobTest, ProxySettingsCarryTheWebRequestsAndNeverTheLogin) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v1");
+    testing_support::CWebProxy proxy;
+    ASSERT_TRUE(proxy.IsUp()) << proxy.Error();
+    testing_support::CPeerProcess job;
+    ASSERT_TRUE(job.Start({"/usr/bin/env", "http_proxy=" + proxy.Url(), "ftp_proxy=" + proxy.Url(),
+                           ORVIX_JOB, m_game.Path(), "--publisher", m_publisher.Url()}));
+    const std::vector<std::string> lines = ReadRunnerLines(job);
+    EXPECT_EQ(job.Wait(10000), 0) << testing::PrintToString(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "launch: " + (m_game / "Skyvault.exe") + " 127.0.0.1:7000"),
+              lines.end());
+    EXPECT_TRUE(SameTree(m_src.Path(), m_game.Path()));
+    EXPECT_FALSE(m_publisher.FtpSent().empty());
+
+    const std::vector<std::string> requests = proxy.Requests();
+    for (const char* path : {"/skyvault_full/Config.ini", "/sv/Compress.fix",
+                             "/sv/VersionCheck.vck", "/sv/OrvexVersionCheck.vck"})
+        EXPECT_NE(std::find(requests.begin(), requests.end(),
+                            "GET " + m_publisher.Url() + path + " HTTP/1.1"),
+                  requests.end())
+            << path << " did not go through the proxy: " << testing::PrintToString(requests);
+    for (const std::string& request : requests)
+        EXPECT_EQ(request.rfind("GET http://", 0), 0u) << request;
+    EXPECT_EQ(proxy.Log().find(kPassword), std::string::npos);
 }
 
 // A job killed at any point of its extraction leaves every installed file either as it

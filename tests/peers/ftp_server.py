@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The FTP server of the transfer tests: pyftpdlib on loopback (or another local
-address, which its passive replies then name too), one user with a password and
-read-only rights on one folder, passive ports chosen by the system, optionally a
-limit on the download rate. Prints "READY <port>" once it listens, and
-runs until it is terminated."""
+address, IPv6 too, which its passive replies then name too), one user with a
+password and read-only rights on one folder (optionally anonymous logins to the
+same folder), passive ports chosen by the system, optionally a limit on the download
+rate. Prints "READY <port>" once it listens, and runs until it is terminated."""
 
 import argparse
 import logging
@@ -24,6 +24,9 @@ def main():
     parser.add_argument("--login-log", help="a line is appended here for each login")
     parser.add_argument("--transfer-log",
                         help="a line 'SENT <path below the root>' is appended for each file sent whole")
+    parser.add_argument("--command-log",
+                        help="each command received is appended here ('PASS' without its argument)")
+    parser.add_argument("--anonymous", action="store_true", help="anonymous logins too, read-only")
     parser.add_argument("--max-rate", type=int, default=0, help="bytes a second per download; 0: no limit")
     args = parser.parse_args()
 
@@ -32,7 +35,15 @@ def main():
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, password, args.root, perm="elr")
+    if args.anonymous:
+        authorizer.add_anonymous(args.root, perm="elr")
     class Handler(FTPHandler):
+        def pre_process_command(self, line, cmd, arg):
+            if args.command_log:
+                with open(args.command_log, "a", encoding="utf-8") as log:
+                    log.write((cmd if cmd == "PASS" or not arg else "%s %s" % (cmd, arg)) + "\n")
+            return super().pre_process_command(line, cmd, arg)
+
         def on_login(self, username):
             if args.login_log:
                 with open(args.login_log, "a", encoding="utf-8") as log:
