@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 
+#include "formats/Sha256.h"
 #include "net/FtpConnection.h"
 #include "net/FtpListing.h"
 #include "net/FtpServerText.h"
@@ -28,8 +29,13 @@ constexpr uint64_t kMaxDiscarded = 4 * 1024 * 1024;
 class CBlockReceiver final : public net::IFtpRetrieveSink {
 public:
     CBlockReceiver(const std::string& localPath, uint32_t size, gui::HWND wnd,
-                   const std::atomic<bool>& stop, uint32_t pauseMs)
-        : m_strPath(localPath), m_nSize(size), m_wnd(wnd), m_stop(stop), m_nPauseMs(pauseMs) {}
+                   const std::atomic<bool>& stop, uint32_t pauseMs, CSha256* digest)
+        : m_strPath(localPath),
+          m_nSize(size),
+          m_wnd(wnd),
+          m_stop(stop),
+          m_nPauseMs(pauseMs),
+          m_pDigest(digest) {}
 
     bool OnOpened() override {
         m_bOpened = true;
@@ -117,6 +123,7 @@ private:
 
     bool TakeBlock() {
         Post(m_nReceived);
+        if (m_pDigest) m_pDigest->Update(m_block.data(), m_nFilled);
         if (!m_file.Write(m_block.data(), m_nFilled)) {
             m_bLocalFailed = true;
             return false;
@@ -132,6 +139,7 @@ private:
     gui::HWND m_wnd;
     const std::atomic<bool>& m_stop;
     uint32_t m_nPauseMs;
+    CSha256* m_pDigest;
     net::COutputFile m_file;
     std::array<char, CFtpDownloader::kBlockSize> m_block{};
     size_t m_nFilled = 0;
@@ -182,7 +190,7 @@ bool CFtpDownloader::Connect(const std::string& server, int port, const std::str
 
 bool CFtpDownloader::Download(const std::string& remoteFolder, const std::string& remoteName,
                               const std::string& localFolder, const std::string& localName,
-                              gui::HWND wnd) {
+                              gui::HWND wnd, CSha256* received) {
     if (!m_bConnected || !m_pConnection) return false;
     const std::string localPath = localFolder + localName;
     std::string remotePath;
@@ -190,8 +198,9 @@ bool CFtpDownloader::Download(const std::string& remoteFolder, const std::string
     if (!FindRemoteFile(remoteFolder, remoteName, remotePath, size)) return false;
     if (size > UINT32_MAX) return false;
 
+    if (received) (void)received->FinalHex();  // a digest of this file's bytes alone
     CBlockReceiver receiver(localPath, static_cast<uint32_t>(size), wnd, m_bStop,
-                            m_options.m_nBlockPauseMs);
+                            m_options.m_nBlockPauseMs, received);
     const CURLcode rc = m_pConnection->Retrieve(remotePath, receiver);
     if (!receiver.Opened()) {
         // The server would not open the file: the connection is given up, and every

@@ -26,6 +26,8 @@
 #include "net/TransferLimits.h"
 #include "platform/gui/Messages.h"
 
+class CSha256;
+
 namespace net {
 class CInternetSession;
 class CFtpConnection;
@@ -50,9 +52,11 @@ public:
                  const std::string& password);
 
     // Fetches remoteFolder + remoteName into localFolder + localName (the callers
-    // supply the separators).
+    // supply the separators). `received`, when given, hashes every byte written to the
+    // file as it arrives, so that a signed release's package needs no second read.
     bool Download(const std::string& remoteFolder, const std::string& remoteName,
-                  const std::string& localFolder, const std::string& localName, gui::HWND wnd);
+                  const std::string& localFolder, const std::string& localName, gui::HWND wnd,
+                  CSha256* received = nullptr);
 
     // The pause after each block (the product's 1 ms keeps the progress window in step);
     // tools that run without a window may set 0. Set before a download starts.

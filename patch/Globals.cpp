@@ -21,6 +21,8 @@ ORVIX_INIT_ENGINE std::string g_strFtpFolder;
 ORVIX_INIT_ENGINE std::string g_strHttpCompressPath;
 ORVIX_INIT_ENGINE std::string g_strHttpDigestListPath;
 ORVIX_INIT_ENGINE std::string g_strHttpLauncherListPath;
+ORVIX_INIT_ENGINE std::string g_strHttpManifestPath;
+ORVIX_INIT_ENGINE std::string g_strHttpManifestSignaturePath;
 
 ORVIX_INIT_ENGINE std::string g_strFtpUrl;
 ORVIX_INIT_ENGINE std::string g_strFtpId;

@@ -17,6 +17,8 @@ extern std::string g_strFtpFolder;             // FtpPath with "\" turned into "
 extern std::string g_strHttpCompressPath;      // HttpPath + "/Compress.fix"
 extern std::string g_strHttpDigestListPath;    // HttpPath + "/VersionCheck.vck"
 extern std::string g_strHttpLauncherListPath;  // HttpPath + "/OrvexVersionCheck.vck"
+extern std::string g_strHttpManifestPath;      // HttpPath + "/Release.manifest"
+extern std::string g_strHttpManifestSignaturePath;  // HttpPath + "/Release.manifest.sig"
 
 // Launch values of the region being started.
 extern std::string g_strFtpUrl;

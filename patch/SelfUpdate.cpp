@@ -26,30 +26,47 @@ constexpr int kFailuresInARow = 30;
 constexpr int kFtpPort = 21;
 constexpr const char* kPartSuffix = ".orvix-part";
 
-// Fetches one listed file; true when it is in place (or the transfer was stopped).
-bool FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgressWindow* progress) {
+enum class LauncherFetch { InPlace, Failed, Refused };
+
+// Of a signed release, a fetched file is kept only when it is the one the manifest
+// describes; otherwise it goes and the player is told which file the server gave.
+bool KeepSigned(const CReleaseTrust::Entry* signedEntry, const std::string& listedName,
+                const std::string& path) {
+    if (!signedEntry || g_FtpDownloader.m_bStop || CReleaseTrust::FileMatches(*signedEntry, path))
+        return true;
+    os::DeleteFile(path);
+    gui::AfxMessageBox(listedName +
+                       " from the patch server does not match the publisher's signed release.");
+    return false;
+}
+
+// Fetches one listed file: in place (or the transfer was stopped), failed, or refused as
+// not the signed file.
+LauncherFetch FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgressWindow* progress,
+                              const CReleaseTrust::Entry* signedEntry) {
     gui::HWND wnd = progress ? progress->Handle() : nullptr;
     auto status = [progress](const std::string& text) {
         if (progress) progress->SetStatusText(text);
     };
     const std::string remoteFolder = g_strFtpFolder + "/";
-    if (os::EqualNoCase(entry.name, cfg::kLauncherExe)) {
-        status("Downloading Orvix.exe ");
-        return g_FtpDownloader.Download(remoteFolder, cfg::kLauncherExe, g_strModuleDir,
-                                        cfg::kNewLauncherExe, wnd);
-    }
-    if (os::EqualNoCase(entry.name, cfg::kSkinLibrary)) {
-        status("Downloading Interface.dll ");
-        return g_FtpDownloader.Download(remoteFolder, cfg::kSkinLibrary, g_strModuleDir,
-                                        cfg::kNewSkinLibrary, wnd);
+    const bool launcher = os::EqualNoCase(entry.name, cfg::kLauncherExe);
+    if (launcher || os::EqualNoCase(entry.name, cfg::kSkinLibrary)) {
+        const char* name = launcher ? cfg::kLauncherExe : cfg::kSkinLibrary;
+        const char* local = launcher ? cfg::kNewLauncherExe : cfg::kNewSkinLibrary;
+        status(std::string("Downloading ") + name + " ");
+        if (!g_FtpDownloader.Download(remoteFolder, name, g_strModuleDir, local, wnd))
+            return LauncherFetch::Failed;
+        return KeepSigned(signedEntry, name, g_strModuleDir + local) ? LauncherFetch::InPlace
+                                                                    : LauncherFetch::Refused;
     }
     status("Downloading " + entry.name);
     const std::string part = entry.name + kPartSuffix;
     if (!g_FtpDownloader.Download(remoteFolder, entry.name, g_strModuleDir, part, wnd)) {
         os::DeleteFile(g_strModuleDir + part);
-        return false;
+        return LauncherFetch::Failed;
     }
     const std::string partPath = g_strModuleDir + part;
+    if (!KeepSigned(signedEntry, entry.name, partPath)) return LauncherFetch::Refused;
     // The listed digest, in either letter case, verifies the file. A file listed
     // without one is put in place unverified, but only when its transfer was not cut
     // short by a stop request.
@@ -58,15 +75,15 @@ bool FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgressWindow* 
                               : os::EqualNoCase(GetFileMD5(partPath), entry.digest);
     if (!verified) {
         os::DeleteFile(partPath);  // incomplete or not the listed file
-        return false;
+        return LauncherFetch::Failed;
     }
     const std::string target = os::FsPath(g_strModuleDir + entry.name);
     os::SetReplacementMode(os::FsPath(partPath), target);
     if (std::rename(os::FsPath(partPath).c_str(), target.c_str()) != 0) {
         os::DeleteFile(partPath);
-        return false;
+        return LauncherFetch::Failed;
     }
-    return true;
+    return LauncherFetch::InPlace;
 }
 
 }  // namespace
@@ -98,6 +115,19 @@ bool CUpdateManager::RunSelfUpdate() {
             if (++failures >= kFailuresInARow) break;
             continue;
         }
+        // Of a signed release, every listed file is one the manifest describes, with a
+        // digest to check the installed file by.
+        const CReleaseTrust::Entry* signedEntry = nullptr;
+        if (m_trust.Enabled()) {
+            signedEntry = m_trust.Find(CReleaseTrust::Kind::Launcher, entry.name);
+            if (!signedEntry || entry.digest.empty()) {
+                gui::AfxMessageBox(signedEntry
+                                       ? entry.name + " is listed without its digest."
+                                       : entry.name +
+                                             " is not part of the publisher's signed release.");
+                return false;
+            }
+        }
         // The files that run (the launcher, its skin library, the game client) are
         // never taken unverified.
         if (entry.digest.empty() && (os::EqualNoCase(entry.name, cfg::kLauncherExe) ||
@@ -112,11 +142,14 @@ bool CUpdateManager::RunSelfUpdate() {
         if (entry.digest == localDigest) {
             gui::PostMessage(wnd, gui::WM_UPDATE_PROGRESS, 5, 5);
             failures = 0;
-        } else if (FetchLauncherFile(entry, m_pProgressWnd)) {
-            failures = 0;
-        } else if (++failures >= kFailuresInARow) {
-            break;
+            continue;
         }
+        const LauncherFetch fetched = FetchLauncherFile(entry, m_pProgressWnd, signedEntry);
+        if (fetched == LauncherFetch::Refused) return false;
+        if (fetched == LauncherFetch::InPlace)
+            failures = 0;
+        else if (++failures >= kFailuresInARow)
+            break;
     }
     // A stop during the last file ends the stage as well.
     if (m_bAbort) return false;

@@ -48,6 +48,12 @@ int NotAServerList(const std::string& address) {
     return 0;
 }
 
+int NotSigned(const std::string& address) {
+    gui::AfxMessageBox("The server list from " + ShownAddress(address) +
+                       " is not signed by the publisher.");
+    return 0;
+}
+
 void CopyVersion(char (&field)[32], const std::string& value) {
     size_t n = std::min(value.size(), sizeof field - 1);
     std::memcpy(field, value.data(), n);
@@ -55,6 +61,19 @@ void CopyVersion(char (&field)[32], const std::string& value) {
 }
 
 }  // namespace
+
+// A launcher that takes only signed releases takes a server list only with the
+// publisher's signature, which lies beside it on the web server.
+bool CUpdateManager::ServerListSigned(const std::string& address, const std::string& path) {
+    if (!m_trust.Enabled()) return true;
+    const std::string signature =
+        g_strModuleDir + cfg::kConfigTempFile + cfg::kSignatureSuffix;
+    const bool ok = g_HttpDownloader.OpenUrl(address + cfg::kSignatureSuffix, kOpenFlags) &&
+                    g_HttpDownloader.SaveToFile(signature, nullptr, 1024) &&
+                    m_trust.FileSigned(path, signature, m_limits.m_nServerList);
+    os::DeleteFile(signature);
+    return ok;
+}
 
 int CUpdateManager::RefreshServerList() {
     // Phase A: a usable Config.ini.
@@ -85,6 +104,10 @@ int CUpdateManager::RefreshServerList() {
         if (!IsServerList(cfg::kConfigPath)) {
             os::DeleteFile(cfg::kConfigPath);
             return NotAServerList(address);
+        }
+        if (!ServerListSigned(address, cfg::kConfigPath)) {
+            os::DeleteFile(cfg::kConfigPath);
+            return NotSigned(address);
         }
     }
 
@@ -117,6 +140,10 @@ int CUpdateManager::RefreshServerList() {
     if (!IsServerList(cfg::kConfigTempPath)) {
         os::DeleteFile(cfg::kConfigTempPath);
         return NotAServerList(address);
+    }
+    if (!ServerListSigned(address, cfg::kConfigTempPath)) {
+        os::DeleteFile(cfg::kConfigTempPath);
+        return NotSigned(address);
     }
 
     CopyVersion(m_szOldVer, cfg::Read(cfg::kVer));

@@ -2,11 +2,15 @@
 // its comparison with the installed game, the package files over FTP, the extraction,
 // and install completion.
 #include <atomic>
+#include <cstdio>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "config/FixedNames.h"
 #include "formats/FileManager.h"
 #include "formats/ServerPath.h"
+#include "formats/Sha256.h"
 #include "net/FtpDownloader.h"
 #include "net/HttpDownloader.h"
 #include "patch/Globals.h"
@@ -15,6 +19,7 @@
 #include "platform/gui/Messages.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Trace.h"
 
 namespace {
 
@@ -73,6 +78,23 @@ private:
     unsigned m_nBoxesBefore;
 };
 
+constexpr const char* kUnverifiedSuffix = ".unverified";
+
+std::string NotInRelease(const std::string& name) {
+    return name + " is not part of the publisher's signed release.";
+}
+
+std::string NotMatching(const std::string& name, const std::string& server) {
+    return name + " from the " + server + " does not match the publisher's signed release.";
+}
+
+// Puts `from` in the place of `to` in one step.
+bool ReplaceWith(const std::string& from, const std::string& to) {
+    if (std::rename(os::FsPath(from).c_str(), os::FsPath(to).c_str()) == 0) return true;
+    os::DeleteFile(from);
+    return false;
+}
+
 // The last part of a server path, as the player knows the file.
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -96,6 +118,7 @@ bool CUpdateManager::RunUpdate() {
         case CheckResult::Current:
             m_bNothingToUpdate = true;
             SetStatus("All File's Version OK!");
+            NoteReleaseInstalled();
             FinishInstall(true);
             return true;
         case CheckResult::Outdated: break;
@@ -109,8 +132,15 @@ bool CUpdateManager::RunUpdate() {
         case FetchResult::Fetched: break;
     }
     if (!ExtractPackages(needed, done)) return false;
+    NoteReleaseInstalled();
     FinishInstall(true);
     return true;
+}
+
+// A signed release in place is the oldest the launcher takes from now on.
+void CUpdateManager::NoteReleaseInstalled() {
+    if (m_trust.Enabled() && !m_trust.NoteInstalled(g_strFixDir + cfg::kInstalledReleaseName))
+        os::OutputDebugString("The installed release number could not be recorded\n");
 }
 
 void CUpdateManager::SetStatus(const std::string& text) {
@@ -123,7 +153,11 @@ gui::HWND CUpdateManager::ProgressHandle() const {
 
 // The catalogue, the digest list and the launcher list into the fix folder. The
 // launcher list may fail: the self-update then works from the one an earlier job left.
+// A launcher that trusts only signed releases fetches the manifest first, and takes each
+// file only once it matches the manifest: until then it lies beside the one it replaces,
+// so that a refused file leaves the last verified one in place.
 bool CUpdateManager::FetchControlFiles() {
+    if (m_trust.Enabled() && !FetchManifest()) return false;
     const struct {
         std::string url, local, message;
         uint64_t maxBytes;
@@ -137,14 +171,70 @@ bool CUpdateManager::FetchControlFiles() {
          "Can Not Open HTTP file3", m_limits.m_nLauncherList, false},
     };
     for (const auto& file : files) {
-        const HttpResult result = FetchControlFile(file.url, file.local, file.message,
-                                                   file.maxBytes, ProgressHandle(), m_bAbort);
-        if (m_bAbort) return false;
+        const std::string saved = m_trust.Enabled() ? file.local + kUnverifiedSuffix : file.local;
+        const HttpResult result = FetchControlFile(file.url, saved, file.message, file.maxBytes,
+                                                   ProgressHandle(), m_bAbort);
+        if (m_bAbort) {
+            if (saved != file.local) os::DeleteFile(saved);
+            return false;
+        }
         if (result == HttpResult::Failed && file.required) {
             gui::AfxMessageBox(file.message);
             return false;
         }
+        if (!m_trust.Enabled()) continue;
+        // What is used from here on is what the manifest describes: the new file, or the
+        // launcher list an earlier job left when the new one could not be fetched.
+        const std::string name = FileNameOf(file.url);
+        const CReleaseTrust::Entry* entry = m_trust.Find(CReleaseTrust::Kind::Control, name);
+        const std::string& candidate = result == HttpResult::InPlace ? saved : file.local;
+        if (!entry || !CReleaseTrust::FileMatches(*entry, candidate)) {
+            if (saved != file.local) os::DeleteFile(saved);
+            gui::AfxMessageBox(entry ? NotMatching(name, "web server") : NotInRelease(name));
+            return false;
+        }
+        if (result == HttpResult::InPlace && !ReplaceWith(saved, file.local)) {
+            gui::AfxMessageBox("Can not write " + file.local + ".");
+            return false;
+        }
     }
+    return true;
+}
+
+// The manifest of a signed release and its signature, with the tries and boxes of the
+// other control files; kept in the fix folder once it verifies.
+bool CUpdateManager::FetchManifest() {
+    m_trust.Forget();
+    const struct {
+        std::string url, local;
+        uint64_t maxBytes;
+    } files[] = {
+        {g_strHttpUrl + g_strHttpManifestPath, g_strFixDir + cfg::kManifestName,
+         CReleaseManifest::kMaxBytes},
+        {g_strHttpUrl + g_strHttpManifestSignaturePath, g_strFixDir + cfg::kManifestSignatureName,
+         1024},
+    };
+    for (const auto& file : files) {
+        const std::string message = "Can Not Open HTTP " + FileNameOf(file.url);
+        const HttpResult result = FetchControlFile(file.url, file.local + kUnverifiedSuffix,
+                                                   message, file.maxBytes, ProgressHandle(),
+                                                   m_bAbort);
+        if (m_bAbort) return false;
+        if (result == HttpResult::Failed) {
+            gui::AfxMessageBox(message);
+            return false;
+        }
+    }
+    const ManifestVerdict verdict =
+        m_trust.TakeManifest(files[0].local + kUnverifiedSuffix, files[1].local + kUnverifiedSuffix,
+                             m_szNewVer, g_strFixDir + cfg::kInstalledReleaseName);
+    if (verdict != ManifestVerdict::Valid) {
+        for (const auto& file : files) os::DeleteFile(file.local + kUnverifiedSuffix);
+        gui::AfxMessageBox(std::string(cfg::kManifestName) + " from the web server " +
+                           ManifestVerdictText(verdict) + ".");
+        return false;
+    }
+    for (const auto& file : files) ReplaceWith(file.local + kUnverifiedSuffix, file.local);
     return true;
 }
 
@@ -192,12 +282,33 @@ CUpdateManager::CheckResult CUpdateManager::CheckInstallation(CFileManager& need
 CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
                                                           CFileManager& done) {
     if (m_bAbort) return FetchResult::Failed;
-    // A job whose packages all lie complete in the temp folder has nothing to fetch and
-    // needs no login.
+    const auto& items = needed.m_compressList.Items();
+    // Which packages lie complete in the temp folder already. Of a signed release, a
+    // package counts only when the manifest describes it, and a complete one only once
+    // its bytes match.
+    std::vector<const CReleaseTrust::Entry*> signedEntries(items.size(), nullptr);
+    std::vector<char> complete(items.size(), 0);
     bool anyToFetch = false;
-    for (const auto& item : needed.m_compressList.Items())
-        if (!PackageComplete(g_strTempDir + item->m_strName, item->m_status.m_size))
-            anyToFetch = true;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const CCompressItem& item = *items[i];
+        const std::string local = g_strTempDir + item.m_strName;
+        if (m_trust.Enabled()) {
+            signedEntries[i] = m_trust.Find(CReleaseTrust::Kind::Package, item.m_strName);
+            if (!signedEntries[i]) {
+                needed.RemoveAllItems();
+                gui::AfxMessageBox(NotInRelease(item.m_strName));
+                return FetchResult::Failed;
+            }
+        }
+        complete[i] = PackageComplete(local, item.m_status.m_size);
+        if (complete[i] && signedEntries[i] &&
+            !CReleaseTrust::FileMatches(*signedEntries[i], local)) {
+            complete[i] = 0;
+            if (IsSafeServerPath(item.m_strName)) os::DeleteFile(local);
+        }
+        if (!complete[i]) anyToFetch = true;
+    }
+    // A job whose packages all lie complete in the temp folder needs no login.
     if (anyToFetch &&
         !g_FtpDownloader.Connect(g_strFtpUrl, kFtpPort, g_strFtpId, g_strFtpPassword)) {
         SetStatus("FTP Connect Fail!!");
@@ -208,15 +319,24 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
     needed.SetBaseFolder(g_strTempDir);
     const int total = static_cast<int>(needed.m_compressList.GetCount());
     int fetched = 0;
-    for (const auto& item : needed.m_compressList.Items()) {
+    std::unordered_set<std::string> fetchedNames;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
         if (m_bAbort) return FetchResult::Stopped;
         std::string remoteFolder = g_strFtpRoot + item->m_strFolder + "/";
         for (char& c : remoteFolder)
             if (c == '\\') c = '/';
         const std::string local = g_strTempDir + item->m_strName;
-        if (PackageComplete(local, item->m_status.m_size)) continue;
+        // Checked once more: the list may name a package twice. A signed one must also
+        // have been verified complete, or fetched (and verified) by this job.
+        if (PackageComplete(local, item->m_status.m_size) &&
+            (!m_trust.Enabled() || complete[i] || fetchedNames.count(item->m_strName)))
+            continue;
 
         const CFailureReport report(m_bAbort);
+        const CReleaseTrust::Entry* const signedEntry = signedEntries[i];
+        CSha256 received;
+        int mismatches = 0;
         bool ok = false;
         // A package name that would leave the temp folder is never written.
         const bool safeName = IsSafeServerPath(item->m_strName);
@@ -224,18 +344,31 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
             SetStatus("(" + std::to_string(fetched + 1) + "/" + std::to_string(total) +
                       ") Downloading..." + item->m_strName);
             ok = safeName && g_FtpDownloader.Download(remoteFolder, item->m_strName, g_strTempDir,
-                                                      item->m_strName, ProgressHandle());
+                                                      item->m_strName, ProgressHandle(),
+                                                      signedEntry ? &received : nullptr);
             os::Sleep(kPackagePauseMs);
+            // Hashed as it arrived: a package that is not the signed one is fetched
+            // once more, then counts as failed.
+            if (ok && signedEntry && !m_bAbort &&
+                !(received.Bytes() == signedEntry->size &&
+                  received.FinalHex() == signedEntry->sha256)) {
+                os::DeleteFile(local);
+                ok = false;
+                if (++mismatches == 2) break;
+            }
         }
         // A stop ends the downloads as at the top of the loop.
         if (m_bAbort) return FetchResult::Stopped;
         if (!ok) {
             needed.RemoveAllItems();
-            report.Fail("Can not download " + item->m_strName + " from the patch server.");
+            report.Fail(mismatches ? NotMatching(item->m_strName, "patch server")
+                                   : "Can not download " + item->m_strName +
+                                         " from the patch server.");
             return FetchResult::Failed;
         }
         ++fetched;
         done.AddCompressItem(item.get());
+        fetchedNames.insert(item->m_strName);
     }
     return FetchResult::Fetched;
 }

@@ -1,5 +1,7 @@
 #include "patch/UpdateManager.h"
 
+#include "patch/PublisherKeys.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include "net/HttpDownloader.h"
 #include "patch/Globals.h"
 #include "patch/PatchLocations.h"
+#include "patch/PublisherKeys.h"
 #include "platform/os/Clock.h"
 #include "platform/os/CreateFolderPath.h"
 #include "platform/os/FileSystem.h"
@@ -29,7 +32,7 @@ thread_local bool t_waitingToStart = false;
 
 }  // namespace
 
-CUpdateManager::CUpdateManager() {
+CUpdateManager::CUpdateManager() : m_trust(BuiltInPublisherKeys()) {
     m_pProgressWnd = nullptr;
     m_bLaunchOnly = false;
     auto table = std::make_unique<CTextListManager>();
@@ -62,6 +65,8 @@ void CUpdateManager::SetupPatchLocations(const std::string& fixFolder,
     g_strHttpCompressPath = httpPath + cfg::kRemoteCatalogue;
     g_strHttpDigestListPath = httpPath + cfg::kRemoteVersionCheck;
     g_strHttpLauncherListPath = httpPath + cfg::kRemoteLauncherList;
+    g_strHttpManifestPath = httpPath + cfg::kRemoteManifest;
+    g_strHttpManifestSignaturePath = httpPath + cfg::kRemoteManifestSignature;
     g_strFtpFolder = ftpPath;
     for (char& c : g_strFtpFolder)
         if (c == '\\') c = '/';

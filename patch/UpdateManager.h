@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "patch/ControlFileLimits.h"
+#include "patch/ReleaseTrust.h"
 #include "platform/gui/ProgressWindow.h"
 
 class CFileManager;
@@ -78,6 +79,10 @@ public:
     using ThreadStarter = std::function<bool(std::function<void()> body, std::thread& thread)>;
     void SetThreadStarterForTest(ThreadStarter starter) { m_fnStartThread = std::move(starter); }
 
+    // The keys a release must be signed with (the build's ORVIX_PUBLISHER_KEYS unless
+    // set); none: unsigned releases are taken.
+    void SetPublisherKeysForTest(std::vector<std::string> keys) { m_trust.SetKeys(std::move(keys)); }
+
     // The publisher's web site, where the default server list lies (the build's
     // ORVIX_PUBLISHER_URL unless set).
     void SetPublisherUrl(const std::string& url) { m_strPublisherUrl = url; }
@@ -102,14 +107,17 @@ private:
     enum class CheckResult { Failed, Current, Outdated };
     enum class FetchResult { Failed, Stopped, Fetched };
     bool FetchControlFiles();
+    bool FetchManifest();
     bool UpdateLauncherFiles();
     CheckResult CheckInstallation(CFileManager& needed);
     FetchResult FetchPackages(CFileManager& needed, CFileManager& done);
     bool ExtractPackages(CFileManager& needed, CFileManager& done);
+    void NoteReleaseInstalled();
     void SetStatus(const std::string& text);
     gui::HWND ProgressHandle() const;
 
     bool RunSelfUpdate();
+    bool ServerListSigned(const std::string& address, const std::string& path);
     // The stop flags of the job and of both downloaders.
     void RequestStop();
 
@@ -117,6 +125,7 @@ private:
 
     std::string m_strPublisherUrl = ORVIX_PUBLISHER_URL;
     CControlFileLimits m_limits;
+    CReleaseTrust m_trust;
     std::function<void()> m_fnWaitPump;
     ThreadStarter m_fnStartThread = &CUpdateManager::StartThread;
     std::mutex m_workerMutex;  // guards the three below
