@@ -37,18 +37,18 @@ std::string Shown(std::string_view name) {
     return text;
 }
 
-bool HasControlBytes(std::string_view name) {
-    for (char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
 bool Exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
+
+bool HasControlBytes(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
 
 bool CReleaseContents::Collect(const std::string& releaseDir, const std::string& launcherDir) {
     m_files.clear();

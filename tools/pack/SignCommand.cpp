@@ -23,12 +23,6 @@ constexpr uint64_t kDefaultExpiryDays = 30;
 constexpr uint64_t kMaxExpiryDays = 36500;
 constexpr int64_t kSecondsPerDay = 86400;
 
-bool HasControlBytes(const std::string& text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
 // The signature file's text: the base64 signature on one line.
 bool WriteSignature(const CSigningKey& key, const std::string& path, std::string_view bytes,
                     std::string& error) {

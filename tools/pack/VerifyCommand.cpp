@@ -67,8 +67,12 @@ void CheckFiles(const CReleaseManifest& manifest, const std::string& releaseDir,
         if (described.count(&entry)) continue;
         // A control file that the release lacks is checked where it should be, so that
         // the line tells it is missing; the others are not in the lists at all.
-        if (entry.kind == Kind::Control && IsSafeServerPath(entry.name)) {
-            CheckFile(releaseDir + os::ToLocalPath(entry.name), entry, problems);
+        if (entry.kind == Kind::Control) {
+            if (IsSafeServerPath(entry.name))
+                CheckFile(releaseDir + os::ToLocalPath(entry.name), entry, problems);
+            else
+                problems.Add(releaseDir + cfg::kManifestName + ": describes the control file '" +
+                             entry.name + "' outside the release folder");
             continue;
         }
         const std::string list = entry.kind == Kind::Package ? releaseDir + kCatalogueFile
