@@ -71,16 +71,24 @@ std::string LowerKey(CReleaseManifest::Kind kind, std::string_view name) {
 
 const char* ManifestKindName(CReleaseManifest::Kind kind) {
     switch (kind) {
-        case CReleaseManifest::Kind::Control: return "control";
-        case CReleaseManifest::Kind::Launcher: return "launcher";
-        case CReleaseManifest::Kind::Package: return "package";
+        case CReleaseManifest::Kind::Control:
+            return "control";
+        case CReleaseManifest::Kind::Launcher:
+            return "launcher";
+        case CReleaseManifest::Kind::Package:
+            return "package";
     }
     return "";
 }
 
 bool CReleaseManifest::Parse(std::string_view text, std::string* error) {
-    m_entries.clear();
-    m_index.clear();
+    *this = CReleaseManifest();
+    if (ParseFields(text, error)) return true;
+    *this = CReleaseManifest();
+    return false;
+}
+
+bool CReleaseManifest::ParseFields(std::string_view text, std::string* error) {
     if (text.size() > kMaxBytes) return Fail(error, "larger than its cap");
     std::string_view line, value;
     if (!NextLine(text, line) || line != kHeader) return Fail(error, "no manifest header");

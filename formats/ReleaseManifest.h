@@ -34,7 +34,8 @@ public:
     static constexpr size_t kMaxBytes = 64u << 20;
     static constexpr size_t kMaxVer = 31;
 
-    // False with a reason in `error` when the text is not a manifest.
+    // False with a reason in `error` when the text is not a manifest; the manifest is
+    // then empty, with none of the fields read before the fault.
     bool Parse(std::string_view text, std::string* error = nullptr);
     std::string Format() const;
 
@@ -48,6 +49,8 @@ public:
     std::vector<Entry> m_entries;
 
 private:
+    bool ParseFields(std::string_view text, std::string* error);
+
     std::unordered_map<std::string, size_t> m_index;  // kind and lower-case name
 };
 

@@ -70,6 +70,9 @@ bool DecodeBase64(std::string_view text, std::string& bytes) {
             if (v < 0 || pad) return false;  // no digit after padding
             group = (group << 6) | static_cast<uint32_t>(v);
         }
+        // The bits beyond the last byte must be zero: every byte string has one text,
+        // so a signature or key cannot be written in a second spelling.
+        if ((pad == 1 && (group & 0xFF) != 0) || (pad == 2 && (group & 0xFFFF) != 0)) return false;
         bytes += static_cast<char>(group >> 16);
         if (pad < 2) bytes += static_cast<char>((group >> 8) & 0xFF);
         if (pad < 1) bytes += static_cast<char>(group & 0xFF);
@@ -84,8 +87,7 @@ bool VerifyEd25519(std::string_view publicKeyText, std::string_view message,
     if (!DecodeBase64(signatureText, signature) || signature.size() != kSignatureBytes)
         return false;
     std::unique_ptr<EVP_PKEY, CKeyFree> pkey(EVP_PKEY_new_raw_public_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-        key.size()));
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()), key.size()));
     std::unique_ptr<EVP_MD_CTX, CMdCtxFree> ctx(EVP_MD_CTX_new());
     if (!pkey || !ctx) return false;
     if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;

@@ -7,7 +7,8 @@
 #include <string_view>
 
 std::string EncodeBase64(std::string_view bytes);
-// False for anything but whole base64 groups; white space around the text is ignored.
+// False for anything but whole base64 groups in their one canonical spelling (the bits
+// after the last byte zero); white space around the text is ignored.
 bool DecodeBase64(std::string_view text, std::string& bytes);
 
 // True when `signatureText` is a signature of `message` by the key `publicKeyText`.

@@ -35,6 +35,22 @@ TEST(CommandLine, RefusesBadUsage) {
     }
 }
 
+// Only the options a command lets repeat may be given twice; the others still refuse it.
+TEST(CommandLine, RepeatedOptionsKeepEveryValueInOrder) {
+    CCommandLine line;
+    ASSERT_TRUE(
+        line.Parse({"--list", "b.ini", "--out", "x", "--list=a.ini"}, {"list", "out"}, {"list"}));
+    EXPECT_EQ(line.Values("list"), (std::vector<std::string>{"b.ini", "a.ini"}));
+    EXPECT_EQ(line.Value("list"), "b.ini");
+    EXPECT_EQ(line.Values("out"), std::vector<std::string>{"x"});
+    EXPECT_TRUE(line.Values("missing").empty());
+
+    CCommandLine twice;
+    EXPECT_FALSE(
+        twice.Parse({"--list", "a", "--out", "x", "--out", "y"}, {"list", "out"}, {"list"}));
+    EXPECT_EQ(twice.Error(), "option '--out' given twice");
+}
+
 TEST(CommandLine, HelpAndTheSingleDash) {
     CCommandLine line;
     ASSERT_TRUE(line.Parse({"-", "-h"}, {}));

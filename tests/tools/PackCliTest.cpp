@@ -63,6 +63,42 @@ TEST(PackCli, ExitCodesAndMessages) {
         {{"unpack", text, game, game}, 1, "", "not a catalogue"},
         {{"digest"}, 2, "", "needs at least one FILE"},
         {{"launcher-list", text}, 2, "", "needs --out FILE"},
+        {{"keygen", "--help"}, 0, "Usage: orvix-pack keygen", ""},
+        {{"sign", "--help"}, 0, "Usage: orvix-pack sign", ""},
+        {{"help", "verify"}, 0, "Usage: orvix-pack verify", ""},
+        {{"keygen"}, 2, "", "needs --out KEYFILE"},
+        {{"keygen", "--out", dir / "k.pem", "extra"}, 2, "", "takes no positional"},
+        {{"sign", game, "--number", "1"}, 2, "", "needs --key KEYFILE"},
+        {{"sign", game, "--key", text}, 2, "", "needs --number N"},
+        {{"sign", game, "--key", text, "--number", "0", "--ver", "1"}, 2, "", "--number takes"},
+        {{"sign", game, "--key", text, "--number", "01x", "--ver", "1"}, 2, "", "--number takes"},
+        {{"sign", game, "--key", text, "--number", "1"}, 2, "", "needs --ver VER"},
+        {{"sign", game, "--key", text, "--number", "1", "--ver", std::string(32, 'v')},
+         2,
+         "",
+         "longer than 31 bytes"},
+        {{"sign", game, "--key", text, "--number", "1", "--ver", "1", "--expires", "0"},
+         2,
+         "",
+         "--expires takes"},
+        {{"sign", game, "--key", text, "--number", "1", "--ver", "1", "--key", text},
+         2,
+         "",
+         "option '--key' given twice"},
+        {{"sign", game, "--key", text, "--number", "1", "--server-list", dir / "missing.ini"},
+         1,
+         "",
+         "missing.ini: cannot be read"},
+        {{"sign", game, "--key", dir / "missing.pem", "--number", "1", "--ver", "1"},
+         1,
+         "",
+         "missing.pem: No such file or directory"},
+        {{"verify", game}, 2, "", "needs --public-key KEY"},
+        {{"verify", game, "--public-key", "Zm9v"}, 2, "", "--public-key takes"},
+        {{"verify", game, "--public-key", std::string(43, 'A') + "="},
+         1,
+         game + "Release.manifest: No such file or directory",
+         ""},
     };
     for (const Row& row : rows) {
         std::string shown;
@@ -154,7 +190,10 @@ TEST(PackCli, UnpackGivesProgramsTheirExecuteBits) {
     const std::string game = dir / "game/", out = dir / "out/", inst = dir / "inst/";
     std::filesystem::create_directories(game + "bin");
     WriteText(game + "Skyvault.exe", "#!/bin/sh\nexit 0\n");
-    WriteText(game + "bin/tool", std::string("\x7f" "ELF\x02\x01\x01", 7) + "code");
+    WriteText(game + "bin/tool", std::string("\x7f"
+                                             "ELF\x02\x01\x01",
+                                             7) +
+                                     "code");
     WriteText(game + "readme.txt", "text");
     ASSERT_EQ(RunPack({"build", game, out, "--time", kReleaseTime}).m_nCode, 0);
 

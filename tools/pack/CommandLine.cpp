@@ -5,7 +5,8 @@
 namespace pack {
 
 bool CCommandLine::Parse(const std::vector<std::string>& args,
-                         const std::vector<std::string>& valueOptions) {
+                         const std::vector<std::string>& valueOptions,
+                         const std::vector<std::string>& repeatedOptions) {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -42,10 +43,13 @@ bool CCommandLine::Parse(const std::vector<std::string>& args,
             }
             value = args[++i];
         }
-        if (!m_values.emplace(name, *value).second) {
+        std::vector<std::string>& values = m_values[name];
+        if (!values.empty() && std::find(repeatedOptions.begin(), repeatedOptions.end(), name) ==
+                                   repeatedOptions.end()) {
             m_strError = "option '--" + name + "' given twice";
             return false;
         }
+        values.push_back(std::move(*value));
     }
     return true;
 }
@@ -53,7 +57,12 @@ bool CCommandLine::Parse(const std::vector<std::string>& args,
 std::optional<std::string> CCommandLine::Value(const std::string& name) const {
     auto it = m_values.find(name);
     if (it == m_values.end()) return std::nullopt;
-    return it->second;
+    return it->second.front();
+}
+
+std::vector<std::string> CCommandLine::Values(const std::string& name) const {
+    auto it = m_values.find(name);
+    return it == m_values.end() ? std::vector<std::string>() : it->second;
 }
 
 bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t& value) {

@@ -15,6 +15,9 @@ int RunInspect(const Args& args);
 int RunCompare(const Args& args);
 int RunUnpack(const Args& args);
 int RunDigest(const Args& args);
+int RunKeygen(const Args& args);
+int RunSign(const Args& args);
+int RunVerify(const Args& args);
 
 int RunTool(const Args& args);
 

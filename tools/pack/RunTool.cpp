@@ -42,6 +42,9 @@ int RunTool(const Args& args) {
     if (command == "compare") return RunCompare(rest);
     if (command == "unpack") return RunUnpack(rest);
     if (command == "digest") return RunDigest(rest);
+    if (command == "keygen") return RunKeygen(rest);
+    if (command == "sign") return RunSign(rest);
+    if (command == "verify") return RunVerify(rest);
     return UnknownCommand(command);
 }
 

@@ -34,6 +34,14 @@ constexpr const char* kToolHelp =
     "  unpack COMPRESS_FIX PACKAGE_DIR GAME_DIR\n"
     "                    unpack every entry of a release into GAME_DIR\n"
     "  digest FILE...    print MD5 digests in md5sum's format\n"
+    "  keygen --out KEYFILE\n"
+    "                    make a new signing key; prints its public key\n"
+    "  sign RELEASE_DIR --key KEYFILE --number N [--expires DAYS] [--ver VER]\n"
+    "        [--launcher-dir DIR] [--server-list FILE]...\n"
+    "                    sign a release: its manifest, the manifest's signature and\n"
+    "                    the signatures of the server lists\n"
+    "  verify RELEASE_DIR --public-key KEY [--launcher-dir DIR] [--server-list FILE]...\n"
+    "                    check a signed release as a launcher does\n"
     "\n"
     "'orvix-pack COMMAND --help' describes a command. Long work shows a progress bar\n"
     "on stderr when stderr is a terminal.\n"
@@ -131,6 +139,69 @@ constexpr const char* kDigestHelp =
     "reported on stderr, the others are still printed, and the exit code is 1.\n"
     "The files are hashed on up to 8 threads; lines come out in the order given.\n";
 
+constexpr const char* kKeygenHelp =
+    "Usage: orvix-pack keygen --out KEYFILE\n"
+    "\n"
+    "Makes a new Ed25519 signing key. The private key is written to KEYFILE (PEM,\n"
+    "PKCS#8, unencrypted), a new file with mode 0600 from its creation on; an existing\n"
+    "file is never replaced. The public key, the base64 text of its 32 bytes, is\n"
+    "printed on stdout as one line: launchers are built with it and trust only what\n"
+    "this key signs. Keep KEYFILE away from the release folders and the servers.\n"
+    "\n"
+    "Options:\n"
+    "  --out KEYFILE   the private key file to make\n"
+    "  -h, --help      show this help\n";
+
+constexpr const char* kSignHelp =
+    "Usage: orvix-pack sign RELEASE_DIR --key KEYFILE --number N [OPTIONS]\n"
+    "\n"
+    "Signs the release that 'orvix-pack build' wrote to RELEASE_DIR. Writes\n"
+    "  RELEASE_DIR/Release.manifest      the release's number, its version, its expiry\n"
+    "                                    time and every file of the release, each by\n"
+    "                                    kind, size and SHA-256: control (Compress.fix,\n"
+    "                                    VersionCheck.vck and, when present,\n"
+    "                                    OrvexVersionCheck.vck), package (every package\n"
+    "                                    of the catalogue) and launcher (every file of\n"
+    "                                    the launcher list)\n"
+    "  RELEASE_DIR/Release.manifest.sig  the manifest's signature, base64, one line\n"
+    "  FILE.sig                          for every --server-list FILE, its signature\n"
+    "Each file is replaced atomically. A file that the release names but that is\n"
+    "missing or unreadable fails the command, naming it. KEYFILE must be readable by\n"
+    "its owner alone: a key file that group or others may read or write is refused.\n"
+    "Launchers take a release only while it has not expired and when its number is\n"
+    "not below the one they installed last: give every release a higher number.\n"
+    "\n"
+    "Options:\n"
+    "  --key KEYFILE         the private key ('orvix-pack keygen')\n"
+    "  --number N            the release's number, from 1\n"
+    "  --expires DAYS        days until the release expires, from 1 to 36500\n"
+    "                        (default 30)\n"
+    "  --ver VER             the server list version the release is for (at most 31\n"
+    "                        bytes); default: Ver in section [common] of the first\n"
+    "                        --server-list\n"
+    "  --launcher-dir DIR    where the files of the launcher list are (default\n"
+    "                        RELEASE_DIR); a listed name's backslashes are read as \"/\"\n"
+    "  --server-list FILE    a server list (Config.ini) to sign; may be repeated\n"
+    "  -h, --help            show this help\n";
+
+constexpr const char* kVerifyHelp =
+    "Usage: orvix-pack verify RELEASE_DIR --public-key KEY [OPTIONS]\n"
+    "\n"
+    "Checks a signed release as a launcher built with the public key KEY (base64)\n"
+    "will: the manifest's signature, its expiry time against the clock and its\n"
+    "version against the first server list's Ver (any version without one); then\n"
+    "every file the manifest describes, by size and SHA-256, and that it describes\n"
+    "every package of the catalogue and every file of the launcher list; then the\n"
+    "signature of each server list. Prints one line per problem on stdout, naming\n"
+    "the file. Exit code 0 when all is well, 1 when a problem was found.\n"
+    "\n"
+    "Options:\n"
+    "  --public-key KEY      the publisher's public key, as 'orvix-pack keygen' printed\n"
+    "  --launcher-dir DIR    where the files of the launcher list are (default\n"
+    "                        RELEASE_DIR)\n"
+    "  --server-list FILE    a server list whose FILE.sig is checked; may be repeated\n"
+    "  -h, --help            show this help\n";
+
 }  // namespace
 
 const char* HelpText(const std::string& command) {
@@ -141,6 +212,9 @@ const char* HelpText(const std::string& command) {
     if (command == "compare") return kCompareHelp;
     if (command == "unpack") return kUnpackHelp;
     if (command == "digest") return kDigestHelp;
+    if (command == "keygen") return kKeygenHelp;
+    if (command == "sign") return kSignHelp;
+    if (command == "verify") return kVerifyHelp;
     return nullptr;
 }
 
