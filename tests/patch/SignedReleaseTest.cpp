@@ -246,6 +246,7 @@ TEST_F(SignedReleaseTest, OnlyWhatThePublishersKeysSignedIsInstalledOrRun) {
     row = {};
     row.name = "a lower release number than installed (rollback)";
     row.arrange = [this](CRowWorld& w) {
+        fs::create_directories(w.Game() + "fix");
         WriteText(w.Game() + "fix/Release.installed", std::to_string(kReleaseNumber + 1) + "\n");
         PutManifest(w, [](CReleaseManifest&) {});
     };
