@@ -21,6 +21,7 @@
 #include "tests/net/PeerProcess.h"
 #include "tests/patch/PrivateNetwork.h"
 #include "tests/patch/Publisher.h"
+#include "tests/patch/TestSigning.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/Noise.h"
 #include "tests/support/TempDir.h"
@@ -410,6 +411,62 @@ TEST_F(LauncherE2ETest, SelfUpdateTakesEffectAtTheNextStart) {
     EXPECT_FALSE(Maps(next.Pid(), m_game / "Interface.dll.previous"));
     Output("xdotool windowactivate --sync " + main + " key Escape");
     EXPECT_EQ(next.Wait(20000), 0) << next.ErrorOutput();
+}
+
+// A launcher built with the publisher's keys, and an attacker who replaced "Orvix.exe"
+// on the patch server and its digest in the launcher list (both on unauthenticated
+// channels): the player is told which file was refused, and no launcher but the
+// installed one ever runs, in this start or the next.
+TEST_F(LauncherE2ETest, SignedLauncherNeverStartsAReplacedLauncher) {
+    fs::create_directories(ORVIX_SHOT_DIR);
+    fs::copy_file(fs::path(ORVIX_SIGNED_LAUNCHER_DIR) / "Orvix.exe", m_game / "Orvix.exe",
+                  fs::copy_options::overwrite_existing);
+    const std::string installed = testing_support::ReadText(m_game / "Orvix.exe");
+    testing_support::CPublisher publisher(8080);
+    ASSERT_TRUE(publisher.IsUp());
+    PrepareOutdatedInstallation(publisher);
+    ASSERT_FALSE(testing_support::SignPublishedRelease(publisher, "old", 1, "2.0").empty());
+    testing_support::SignPublishedServerLists(publisher, "old");
+    const std::string hostile = "#!/bin/sh\ntouch \"$(dirname \"$0\")/hostile-ran\"\n";
+    PublishLauncherFiles(publisher, hostile);
+
+    CPeerProcess launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    ASSERT_TRUE(PressStart()) << launcher.ErrorOutput();
+    const std::string dialog = WaitForWindow("Orvix", 10s);
+    ASSERT_FALSE(dialog.empty());
+    // The refusal's box beside the progress dialog, answered as a player would.
+    std::string box;
+    testing_support::WaitUntil(
+        [&] {
+            for (const std::string& id : xdo::Windows("Orvix"))
+                if (id != dialog) box = id;
+            return !box.empty();
+        },
+        30s, "the box that names the refused file");
+    ASSERT_FALSE(box.empty()) << launcher.ErrorOutput();
+    Shot("signed-launcher-refused");
+    Output("xdotool windowactivate --sync " + box + " key --clearmodifiers Return");
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] { return !ProgressShown(); }, 20s, "the progress dialog to close"));
+    EXPECT_TRUE(launcher.IsRunning()) << "a refused release keeps the launcher";
+    const std::string main = WaitForWindow("Skyvault Launcher", 5s);
+    ASSERT_FALSE(main.empty());
+    Output("xdotool windowactivate --sync " + main + " key Escape");
+    EXPECT_EQ(launcher.Wait(20000), 0) << launcher.ErrorOutput();
+
+    // The next start installs nothing in the launcher's place.
+    CPeerProcess next;
+    ASSERT_TRUE(StartLauncher(next));
+    const std::string again = WaitForWindow("Skyvault Launcher", 30s);
+    ASSERT_FALSE(again.empty()) << next.ErrorOutput();
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(next.Pid()) + "/exe"), m_game / "Orvix.exe");
+    Output("xdotool windowactivate --sync " + again + " key Escape");
+    EXPECT_EQ(next.Wait(20000), 0) << next.ErrorOutput();
+    EXPECT_EQ(testing_support::ReadText(m_game / "Orvix.exe"), installed);
+    EXPECT_FALSE(fs::exists(m_game / "Orvix.exe_"));
+    EXPECT_FALSE(fs::exists(m_game / "hostile-ran"));
+    EXPECT_FALSE(fs::exists(m_game / "client.txt"));
 }
 
 // A new skin library that verifies against the launcher list but does not load: the

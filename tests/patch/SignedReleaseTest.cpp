@@ -4,9 +4,6 @@
 // nothing was installed or run. The valid rows show that what the keys signed goes in,
 // by either key; the last row that a launcher without keys takes an unsigned release.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <ctime>
@@ -17,11 +14,11 @@
 #include "formats/MD5.h"
 #include "formats/ReleaseManifest.h"
 #include "formats/Sha256.h"
-#include "formats/Signature.h"
 #include "tests/patch/JobRun.h"
 #include "tests/patch/PrivateNetwork.h"
 #include "tests/patch/Publisher.h"
 #include "tests/patch/RowWorld.h"
+#include "tests/patch/TestSigning.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -33,29 +30,6 @@ namespace {
 const bool g_inPrivateNetwork = EnterPrivateNetwork();
 
 constexpr int kReleaseNumber = 5;
-
-std::string KeyPath(const std::string& name) {
-    return std::string(ORVIX_SIGNING_KEYS) + "/" + name + ".pem";
-}
-
-// The base64 signature of `bytes` by one of the test keys, made here so that rows can
-// sign what the signing tool would refuse to make (an expired manifest, a lower number).
-std::string Sign(const std::string& keyName, const std::string& bytes) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(KeyPath(keyName).c_str(), "r"),
-                                               &std::fclose);
-    if (!file) return "";
-    std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key(
-        PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!key || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-        return "";
-    unsigned char signature[64];
-    size_t length = sizeof signature;
-    if (EVP_DigestSign(ctx.get(), signature, &length,
-                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1)
-        return "";
-    return EncodeBase64(std::string(reinterpret_cast<char*>(signature), length)) + "\n";
-}
 
 struct CSignedRow {
     std::string name;
@@ -76,33 +50,14 @@ protected:
         SignPublishedRelease();
     }
 
-    // Signs the publisher's release with the signing tool, as a publisher does, and
-    // puts the manifest and its signature beside the catalogue.
     void SignPublishedRelease() {
-        CTempDir dir;
-        const std::string web = m_publisher.m_web / "sv/";
-        for (const char* name : {"Compress.fix", "VersionCheck.vck", "OrvexVersionCheck.vck"})
-            fs::copy_file(web + name, dir / name);
-        fs::copy(m_publisher.Packages(), dir / kPackageFolder, fs::copy_options::recursive);
-        // The tool takes a private key only when nobody else may read it.
-        const std::string key = m_keys / "old.pem";
-        fs::copy_file(KeyPath("old"), key);
-        ::chmod(key.c_str(), 0600);
-        ASSERT_EQ(testing_support::Run({ORVIX_PACK, "sign", dir.Path(), "--key", key, "--number",
-                       std::to_string(kReleaseNumber), "--ver", "2.0", "--launcher-dir",
-                       m_publisher.m_ftp / "patch"}),
-                  0);
-        m_manifest = ReadText(dir / "Release.manifest");
+        m_manifest = testing_support::SignPublishedRelease(m_publisher, "old", kReleaseNumber, "2.0");
         ASSERT_FALSE(m_manifest.empty());
-        WriteText(web + "Release.manifest", m_manifest);
-        fs::copy_file(dir / "Release.manifest.sig", web + "Release.manifest.sig",
-                      fs::copy_options::overwrite_existing);
-        MakeReadable(m_publisher.m_web.Path());
     }
 
     // The row's server lists, signed by `key`.
     static void SignServerLists(CRowWorld& world, const std::string& key = "old") {
-        const std::string signature = Sign(key, world.ServerList("2.0"));
+        const std::string signature = SignWithTestKey(key, world.ServerList("2.0"));
         world.Web().Put("/sv/Config.ini.sig", signature);
         world.Web().Put("/skyvault_full/Config.ini.sig", signature);
     }
@@ -116,7 +71,7 @@ protected:
         edit(manifest);
         const std::string text = manifest.Format();
         world.Web().Put("/sv/Release.manifest", text);
-        world.Web().Put("/sv/Release.manifest.sig", Sign(key, text));
+        world.Web().Put("/sv/Release.manifest.sig", SignWithTestKey(key, text));
     }
 
     void ExpectNothingInstalledOrRun(CRowWorld& world, const CJobRun& run) {
@@ -133,7 +88,7 @@ protected:
     void RunRows(const std::vector<CSignedRow>& rows);
 
     CPublisher m_publisher;
-    CTempDir m_release, m_earlier, m_keys;
+    CTempDir m_release, m_earlier;
     std::string m_manifest;
 };
 
