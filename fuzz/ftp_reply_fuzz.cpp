@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
 
     const net::CFtpServerText server = net::SplitServerText(text);
-    if (server.m_strHost.size() + server.m_strStartFolder.size() > size + 1) __builtin_trap();
+    // The parts come from the text, an IPv6 host with its two brackets added.
+    if (server.m_strHost.size() + server.m_strStartFolder.size() > size + 2) __builtin_trap();
     const size_t half = size / 2;
     const std::string path = net::ResolveRemotePath(text.substr(0, half), text.substr(half));
     const std::string url = net::EncodeFtpUrlPath(path);

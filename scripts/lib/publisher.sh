@@ -22,6 +22,23 @@ publisher_release() {
   chmod -R a+rX "$work/web" "$work/ftp"
 }
 #
+# publisher_sign WORK PACK KEY NUMBER: signs the release that publisher_release laid out
+# in WORK with the private key KEY as release NUMBER: the manifest and its signature go
+# beside the catalogue, a signature beside each server list.
+publisher_sign() {
+  local work=$1 pack=$2 key=$3 number=$4 stage
+  stage=$(mktemp -d "$work/sign-XXXXXX")
+  cp "$work/web/sv/Compress.fix" "$work/web/sv/VersionCheck.vck" \
+      "$work/web/sv/OrvexVersionCheck.vck" "$stage/"
+  ln -s "$work/ftp/patch/pkg" "$stage/pkg"
+  "$pack" sign "$stage" --key "$key" --number "$number" --launcher-dir "$work/ftp/patch" \
+      --server-list "$work/web/skyvault_full/Config.ini" --server-list "$work/web/sv/Config.ini" \
+      > /dev/null
+  cp "$stage/Release.manifest" "$stage/Release.manifest.sig" "$work/web/sv/"
+  rm -rf "$stage"
+  chmod -R a+rX "$work/web"
+}
+#
 # publisher_serve WORK ROOT COMMAND...: runs COMMAND in a network namespace of its own
 # beside the publisher's servers: lighttpd serving WORK/web on 127.0.0.1:8080 (the
 # build's default publisher address) and the project's FTP server serving WORK/ftp on
