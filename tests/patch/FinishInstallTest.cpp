@@ -52,6 +52,20 @@ TEST_F(FinishInstallTest, UpToDateLaunchTouchesNothing) {
     EXPECT_EQ(manager.m_pThread.load(), nullptr);  // no worker
 }
 
+// The temp folder that start-up makes goes again when a current installation is
+// launched and nothing was fetched into it, as a completed update removes it.
+TEST_F(FinishInstallTest, UpToDateLaunchRemovesTheEmptyTempFolder) {
+    WriteText(m_game / "Config.ini", "[common]\nRegionNum=1\nUpdate=1\n");
+    CUpdateManager manager;
+    ASSERT_TRUE(std::filesystem::is_directory(m_game / "_Temp"));
+    manager.SetLaunchServer("", "", "", "10.0.0.5", "5000", "", {});
+    manager.m_bUpToDate = true;
+    EXPECT_TRUE(manager.StartUpdate(false, &m_progress));
+    EXPECT_EQ(WaitForClientArgument(), "10.0.0.5:5000");
+    EXPECT_FALSE(std::filesystem::exists(m_game / "_Temp"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_game / "fix"));
+}
+
 // Everything in the temp folder goes before the game starts (its files' blocks may be
 // freed just after), and nothing a link in it points to.
 TEST_F(FinishInstallTest, TempFolderGoesWholeAndNothingOutsideIt) {
