@@ -209,7 +209,7 @@ void CLauncherDlg::OnStart() {
     const ServerInfo* s = m_servers.Server(r);
     if (!s || !m_services.manager) return;
     m_services.manager->SetLaunchServer(s->ftpUrl, s->ftpId, s->ftpPassword, s->serverIp, s->serverPort, s->httpUrl,
-                                        s->serverIpEx);
+                                        s->serverIpEx, s->name);
     if (progress) progress->SetPercent(0);
     m_services.manager->StartUpdate(false, progress);
 }

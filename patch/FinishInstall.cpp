@@ -50,6 +50,26 @@ void UnlinkFilesFreeingLater(const std::string& folder) {
     }
 }
 
+// The game client's address comes from the server list and is passed on its command
+// line: only a host name or an IP address (never something that reads as an option)
+// and a port number are passed.
+bool IsGameServerAddress(const std::string& host, const std::string& port) {
+    if (host.empty() || host.front() == '-' || host.size() > 255) return false;
+    for (char c : host) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':' ||
+                             c == '[' || c == ']';
+        if (!allowed) return false;
+    }
+    if (port.empty() || port.size() > 5 || port.front() == '0') return false;
+    unsigned number = 0;
+    for (char c : port) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    return number >= 1 && number <= 65535;
+}
+
 }  // namespace
 
 void CUpdateManager::FinishInstall(bool launch) {
@@ -84,6 +104,15 @@ void CUpdateManager::FinishInstall(bool launch) {
             g_strServerIp = g_ServerIpEx[static_cast<size_t>(std::rand()) % g_ServerIpEx.size()];
 
         if (m_pProgressWnd) m_pProgressWnd->Close();
+
+        // A region without a usable address starts nothing, and the launcher stays for
+        // the player to choose another.
+        if (!IsGameServerAddress(g_strServerIp, g_strServerPort)) {
+            const std::string region =
+                m_strRegionName.empty() ? "The region" : "The region \"" + m_strRegionName + "\"";
+            gui::AfxMessageBox(region + " has no valid game server address in the server list.");
+            return;
+        }
 
         const std::string program = g_strModuleDir + cfg::kGameClient;
         const std::string address = g_strServerIp + ":" + g_strServerPort;

@@ -1,6 +1,9 @@
 // The server list refresh at start-up: make sure a usable Config.ini exists, then
 // replace it with the list that a randomly chosen region's web server serves, and
 // decide on the way whether the installed game is current with that list's version.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "platform/gui/Messages.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Profile.h"
+#include "platform/os/ScopedFd.h"
 
 namespace {
 
@@ -26,6 +30,20 @@ bool Exists(const char* name) { return os::CanOpenForReading(std::string("./") +
 bool RenameInLauncherFolder(const char* from, const char* to) {
     return std::rename(os::FsPath(g_strModuleDir + from).c_str(),
                        os::FsPath(g_strModuleDir + to).c_str()) == 0;
+}
+
+// The server list holds the patch server's password. A new one is the player's alone
+// to read; one that replaces Config.ini keeps its bits, less any write by others. The
+// file is made before the download, which keeps the bits of the file it replaces.
+void PrepareListFile(const char* name) {
+    mode_t mode = 0600;
+    struct stat st;
+    if (::stat(os::FsPath(g_strModuleDir + cfg::kConfigFile).c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode))
+        mode = st.st_mode & 0777 & ~(S_IWGRP | S_IWOTH);
+    os::CScopedFd fd(::open(os::FsPath(g_strModuleDir + name).c_str(),
+                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.IsOpen()) (void)::fchmod(fd.Get(), mode);
 }
 
 // The address as the player may see it: a user name or password in it stays out.
@@ -96,8 +114,10 @@ int CUpdateManager::RefreshServerList() {
             gui::AfxMessageBox(kCannotDownload);
             return 0;
         }
+        PrepareListFile(cfg::kConfigFile);
         if (!g_HttpDownloader.SaveToFile(g_strModuleDir + cfg::kConfigFile, nullptr,
                                          m_limits.m_nServerList)) {
+            os::DeleteFile(cfg::kConfigPath);
             gui::AfxMessageBox(kCannotDownload);
             return 0;
         }
@@ -132,6 +152,7 @@ int CUpdateManager::RefreshServerList() {
         gui::AfxMessageBox(kCannotDownload);
         return 0;
     }
+    PrepareListFile(cfg::kConfigTempFile);
     if (!g_HttpDownloader.SaveToFile(g_strModuleDir + cfg::kConfigTempFile, nullptr,
                                      m_limits.m_nServerList)) {
         gui::AfxMessageBox(kCannotDownload);

@@ -2,6 +2,8 @@
 
 #include "patch/PublisherKeys.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -18,6 +20,7 @@
 #include "platform/os/CreateFolderPath.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/ModulePath.h"
+#include "platform/os/PermissionBits.h"
 #include "platform/gui/Messages.h"
 #include "platform/os/Trace.h"
 
@@ -33,6 +36,9 @@ thread_local bool t_waitingToStart = false;
 }  // namespace
 
 CUpdateManager::CUpdateManager() : m_trust(BuiltInPublisherKeys()) {
+    // Before the first folder is made: nothing the launcher writes into the game folder
+    // may be writable by others, whatever umask it was started with.
+    os::RestrictUmask();
     m_pProgressWnd = nullptr;
     m_bLaunchOnly = false;
     auto table = std::make_unique<CTextListManager>();
@@ -74,12 +80,18 @@ void CUpdateManager::SetupPatchLocations(const std::string& fixFolder,
     CreateFolderPath(g_strModuleDir);
     CreateFolderPath(g_strFixDir);
     CreateFolderPath(g_strTempDir);
+    // What they hold decides what runs at the next start (the launcher list, the
+    // packages): the player's alone.
+    for (const std::string& folder : {g_strFixDir, g_strTempDir})
+        (void)::chmod(os::FsPath(folder).c_str(), 0700);
 }
 
 void CUpdateManager::SetLaunchServer(const std::string& ftpUrl, const std::string& ftpId,
                                      const std::string& ftpPassword, const std::string& serverIp,
                                      const std::string& serverPort, const std::string& httpUrl,
-                                     const std::vector<std::string>& serverIpEx) {
+                                     const std::vector<std::string>& serverIpEx,
+                                     const std::string& regionName) {
+    m_strRegionName = regionName;
     g_strFtpUrl = ftpUrl;
     g_strFtpId = ftpId;
     g_strFtpPassword = ftpPassword;

@@ -30,11 +30,13 @@ public:
     // creates the launcher, fix and temp folders.
     void SetupPatchLocations(const std::string& fixFolder, const std::string& tempFolder);
 
-    // Copies the chosen region's values verbatim into the launch values.
+    // Copies the chosen region's values verbatim into the launch values; `regionName`
+    // names the region to the player when its game server address is refused.
     void SetLaunchServer(const std::string& ftpUrl, const std::string& ftpId,
                          const std::string& ftpPassword, const std::string& serverIp,
                          const std::string& serverPort, const std::string& httpUrl,
-                         const std::vector<std::string>& serverIpEx);
+                         const std::vector<std::string>& serverIpEx,
+                         const std::string& regionName = "");
 
     // Starts a job on the worker thread, or, when the installation is current or
     // `skip` is set, goes straight to the launch on the calling thread. Always true.
@@ -126,6 +128,7 @@ private:
     std::string m_strPublisherUrl = ORVIX_PUBLISHER_URL;
     CControlFileLimits m_limits;
     CReleaseTrust m_trust;
+    std::string m_strRegionName;
     std::function<void()> m_fnWaitPump;
     ThreadStarter m_fnStartThread = &CUpdateManager::StartThread;
     std::mutex m_workerMutex;  // guards the three below

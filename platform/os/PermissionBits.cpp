@@ -60,6 +60,8 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+void RestrictUmask() { ::umask(CurrentUmask() | S_IWGRP | S_IWOTH); }
+
 mode_t ReplacementMode(const std::string& target, std::string_view head, mode_t programBits) {
     mode_t bits;
     if (ExistingBits(target, bits)) return bits;

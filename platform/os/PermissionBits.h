@@ -24,6 +24,10 @@ bool StartsAsProgram(std::string_view head);
 // The process's umask, read without changing it (other threads may be creating files).
 mode_t CurrentUmask();
 
+// Adds group and other write to the process's umask: whatever umask the launcher was
+// started with, nothing it creates may be changed by another user.
+void RestrictUmask();
+
 // The bits for a new version of `target` (a local path) whose content begins with
 // `head`.
 mode_t ReplacementMode(const std::string& target, std::string_view head);

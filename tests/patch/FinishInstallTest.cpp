@@ -105,10 +105,10 @@ TEST_F(FinishInstallTest, UnresolvableAddressTakesAnAlternative) {
     CUpdateManager manager;
     manager.m_pProgressWnd = &m_progress;
     const std::vector<std::string> alternatives{"10.1.1.1", "10.2.2.2"};
-    manager.SetLaunchServer("", "", "", "no-such-host.invalid", "%d", "", alternatives);
+    manager.SetLaunchServer("", "", "", "no-such-host.invalid", "7100", "", alternatives);
     std::string arg = Finish(manager, true);
-    EXPECT_TRUE(arg == "10.1.1.1:%d" || arg == "10.2.2.2:%d") << arg;
-    EXPECT_EQ(g_strServerIp + ":%d", arg);  // replaced for good
+    EXPECT_TRUE(arg == "10.1.1.1:7100" || arg == "10.2.2.2:7100") << arg;
+    EXPECT_EQ(g_strServerIp + ":7100", arg);  // replaced for good
 }
 
 TEST_F(FinishInstallTest, UnresolvableAddressWithoutAlternativesIsPassedOn) {
@@ -118,14 +118,45 @@ TEST_F(FinishInstallTest, UnresolvableAddressWithoutAlternativesIsPassedOn) {
     EXPECT_EQ(Finish(manager, true), "no-such-host.invalid:6000");
 }
 
-// An empty game server address is not a name that failed to resolve: it is passed on
-// as it is, whatever alternatives the region has.
-TEST_F(FinishInstallTest, EmptyAddressIsPassedOnEmpty) {
-    CUpdateManager manager;
-    manager.m_pProgressWnd = &m_progress;
-    manager.SetLaunchServer("", "", "", "", "6000", "", {"10.1.1.1", "10.2.2.2"});
-    EXPECT_EQ(Finish(manager, true), ":6000");
-    EXPECT_EQ(g_strServerIp, "");
+// The address reaches the client's command line: one that is no host name or IP
+// address, or reads as an option, and a port that is no number from 1 to 65535 start
+// nothing. The player is told which region it was, and the launcher stays.
+TEST_F(FinishInstallTest, GameServerAddressThatIsNoHostAndPortStartsNothing) {
+    const struct {
+        const char* host;
+        const char* port;
+        bool launched;
+    } rows[] = {
+        {"example.org", "7000", true},  {"10.0.0.5", "1", true},
+        {"[::1]", "65535", true},       {"::1", "7000", true},
+        {"--exec=/bin/sh", "7000", false}, {"-h", "7000", false},
+        {"", "6000", false},            {"host name", "7000", false},
+        {"host;rm", "7000", false},     {"10.0.0.5", "7000 --debug", false},
+        {"10.0.0.5", "0", false},       {"10.0.0.5", "65536", false},
+        {"10.0.0.5", "07000", false},   {"10.0.0.5", "", false},
+        {"10.0.0.5", "%d", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.host) + " " + row.port);
+        CUpdateManager manager;
+        manager.m_pProgressWnd = &m_progress;
+        m_rec.Clear();
+        m_launches.clear();
+        manager.SetLaunchServer("", "", "", row.host, row.port, "", {}, "Test");
+        manager.FinishInstall(true);
+        if (row.launched) {
+            ASSERT_EQ(m_launches.size(), 2u);
+            EXPECT_EQ(m_launches[1], std::string(row.host) + ":" + row.port);
+            EXPECT_TRUE(m_rec.Boxes().empty());
+        } else {
+            EXPECT_TRUE(m_launches.empty());
+            EXPECT_EQ(m_rec.Boxes(),
+                      std::vector<std::string>{
+                          "The region \"Test\" has no valid game server address in the server list."});
+            for (const auto& e : m_rec.Events())
+                EXPECT_FALSE(e.kind == Kind::Send && e.msg == gui::WM_CLOSE) << "the launcher stays";
+        }
+    }
 }
 
 TEST_F(FinishInstallTest, CancelClosesWithoutLaunching) {

@@ -481,6 +481,45 @@ TEST_F(JobTest, LauncherListNamesOfTheRunningFilesGetTheirRulesHoweverSpelt) {
     }
 }
 
+// Started with umask 000, the launcher still writes nothing that another user could
+// change: its folders are the player's alone, its files writable by the player only, and
+// the server list, which holds the patch server's password, readable by the player
+// alone. An existing server list keeps its bits, less any write by others.
+TEST_F(JobTest, WhatTheJobWritesIsNotWritableByOthersWhateverTheUmask) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v1");
+    m_publisher.PublishLauncherFiles({{"Orvix.exe", "launcher v2"}, {"Interface.dll", "skin v1"}});
+    auto mode = [](const fs::path& path) {
+        struct stat st;
+        return ::lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+    };
+    const mode_t before = ::umask(0);
+    {
+        CUpdateManager manager;
+        EXPECT_EQ(mode(m_game / "fix"), 0700u);
+        EXPECT_EQ(mode(m_game / "_Temp"), 0700u);
+        StartAndWait(manager);
+    }
+    ::umask(before);
+    EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+    EXPECT_EQ(mode(m_game / "Config.ini"), 0600u);
+    EXPECT_EQ(mode(m_game / "Orvix.exe_"), 0644u);
+    for (const char* name : {"_Compress.fix", "VersionCheck.vck", "OrvixVersionCheck.vck"})
+        EXPECT_EQ(mode(m_game / (std::string("fix/") + name)), 0644u) << name;
+    EXPECT_EQ(mode(m_game / "data/maps/map01.dat") & 022u, 0u);
+    EXPECT_EQ(mode(m_game / "data/ui.cfg") & 022u, 0u);
+
+    // A list the player opened to the group keeps that, but not a write by others.
+    for (const auto& [bits, expected] : {std::pair{0640u, 0640u}, std::pair{0666u, 0644u}}) {
+        ASSERT_EQ(::chmod((m_game / "Config.ini").c_str(), bits), 0);
+        CUpdateManager next;
+        next.SetPublisherUrl(m_publisher.Url());
+        ASSERT_EQ(next.RefreshServerList(), 1);
+        EXPECT_EQ(mode(m_game / "Config.ini"), expected) << std::oct << bits;
+    }
+}
+
 TEST_F(JobTest, MissingLauncherListFallsBackToTheEarlierOne) {
     WriteRelease(m_src.Path(), "v2");
     m_publisher.PublishRelease(m_src.Path());

@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         cfg::Write(cfg::kServerId, r);
         manager.SetLaunchServer(server->ftpUrl, server->ftpId, server->ftpPassword,
                                 server->serverIp, server->serverPort, server->httpUrl,
-                                server->serverIpEx);
+                                server->serverIpEx, server->name);
         progress.SetPercent(0);
         manager.StartUpdate(false, &progress);
 
