@@ -21,7 +21,6 @@ public:
     explicit CReleaseTrust(std::vector<std::string> keys) : m_keys(std::move(keys)) {}
 
     bool Enabled() const { return !m_keys.empty(); }
-    void SetKeys(std::vector<std::string> keys) { m_keys = std::move(keys); }
 
     // Whether the file at `path` is signed by the signature text in `signaturePath`.
     bool FileSigned(const std::string& path, const std::string& signaturePath,

@@ -81,10 +81,6 @@ public:
     using ThreadStarter = std::function<bool(std::function<void()> body, std::thread& thread)>;
     void SetThreadStarterForTest(ThreadStarter starter) { m_fnStartThread = std::move(starter); }
 
-    // The keys a release must be signed with (the build's ORVIX_PUBLISHER_KEYS unless
-    // set); none: unsigned releases are taken.
-    void SetPublisherKeysForTest(std::vector<std::string> keys) { m_trust.SetKeys(std::move(keys)); }
-
     // The publisher's web site, where the default server list lies (the build's
     // ORVIX_PUBLISHER_URL unless set).
     void SetPublisherUrl(const std::string& url) { m_strPublisherUrl = url; }
