@@ -89,7 +89,7 @@ public:
                 ssize_t n;
                 while (poll(&in, 1, 1000) > 0 && (n = read(c, buf, sizeof buf)) > 0)
                     received.append(buf, static_cast<size_t>(n));
-                (void)!write(c, "LAUNCHER 1\n", 11);
+                (void)!send(c, "LAUNCHER 1\n", 11, MSG_NOSIGNAL);
                 close(c);
             }
             (void)!write(result[1], received.data(), received.size());
