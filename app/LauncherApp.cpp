@@ -1,12 +1,12 @@
 #include "app/LauncherApp.h"
 
-#include <glib-unix.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
+#include "app/ActivationListener.h"
 #include "app/HandCursor.h"
 #include "app/LauncherDlg.h"
 #include "app/StartupId.h"
@@ -32,57 +32,6 @@ namespace {
 
 // How long a second launcher waits for the first one's answer.
 constexpr int kActivateTimeoutMs = 5000;
-// How often the listener looks again while the main window is not yet ready to answer.
-constexpr guint kNotReadyRetryMs = 100;
-
-// Answers a second launcher's activate request, but only once the main window carries
-// its single-instance mark: until then the request waits in the socket.
-class CActivationListener {
-public:
-    CActivationListener(os::CInstanceChannel& channel, gui::CGtkBackend& backend)
-        : m_channel(channel), m_backend(backend) {
-        Watch();
-    }
-    ~CActivationListener() {
-        if (m_source) g_source_remove(m_source);
-    }
-    CActivationListener(const CActivationListener&) = delete;
-    CActivationListener& operator=(const CActivationListener&) = delete;
-
-private:
-    void Watch() {
-        if (m_channel.Fd() >= 0)
-            m_source = g_unix_fd_add(m_channel.Fd(), G_IO_IN, OnReadable, this);
-    }
-    static gboolean OnReadable(gint, GIOCondition, gpointer data) {
-        auto* self = static_cast<CActivationListener*>(data);
-        CLauncherDlg* main = g_pMainDlg;
-        if (!main || main->GetProp(cfg::kLauncherTitle) != 1) {
-            self->m_source = g_timeout_add(kNotReadyRetryMs, OnRetry, self);
-            return G_SOURCE_REMOVE;
-        }
-        // A request takes a moment to arrive after the connection; a silent client is
-        // given up after a second.
-        self->m_channel.ServeOne(
-            [self, main](const std::string& startupId) {
-                main->SendMessage(gui::WM_ACTIVATE_INSTANCE, 0, 0);
-                PresentWithStartupId(self->m_backend.NativeWindow(main->GetSafeHwnd()), startupId);
-            },
-            1000);
-        return G_SOURCE_CONTINUE;
-    }
-    static gboolean OnRetry(gpointer data) {
-        auto* self = static_cast<CActivationListener*>(data);
-        self->m_source = 0;
-        self->Watch();
-        return G_SOURCE_REMOVE;
-    }
-
-    os::CInstanceChannel& m_channel;
-    gui::CGtkBackend& m_backend;
-    guint m_source = 0;
-};
-
 }  // namespace
 
 int CheckGameProcess() {
@@ -128,12 +77,19 @@ gui::BOOL CLauncherApp::InitInstance() {
     gui::SetAppTitle(cfg::kAppTitle);
     // A second launcher hands over to the running one and touches no file: not even the
     // pending launcher files, which the first one may be about to use.
+    // Only a lock held by a live launcher of this user means "another launcher runs";
+    // when no channel can be had, this one runs without it and says so once it can.
     auto channel = std::make_unique<os::CInstanceChannel>(cfg::kLauncherTitle);
-    if (!channel->Listen()) {
-        if (!os::CInstanceChannel::FindAndActivate(cfg::kLauncherTitle, {}, kActivateTimeoutMs,
-                                                   StartupIdForHandOver()))
-            os::OutputDebugString("A launcher holds the instance lock but did not answer\n");
-        return FALSE;
+    std::string channelError;
+    switch (channel->Listen(&channelError)) {
+        case os::CInstanceChannel::ListenResult::Listening:
+        case os::CInstanceChannel::ListenResult::Unavailable:
+            break;
+        case os::CInstanceChannel::ListenResult::Taken:
+            if (!os::CInstanceChannel::FindAndActivate(cfg::kLauncherTitle, {}, kActivateTimeoutMs,
+                                                       StartupIdForHandOver()))
+                os::OutputDebugString("A launcher holds the instance lock but did not answer\n");
+            return FALSE;
     }
 
     const std::string moduleDir = os::GetModuleFolder();
@@ -143,7 +99,9 @@ gui::BOOL CLauncherApp::InitInstance() {
         ReExecuteLauncher(moduleDir, m_argv);
         os::OutputDebugString("The new launcher could not be started; going on with this one\n");
         channel = std::make_unique<os::CInstanceChannel>(cfg::kLauncherTitle);
-        if (!channel->Listen()) return FALSE;
+        channelError.clear();
+        if (channel->Listen(&channelError) == os::CInstanceChannel::ListenResult::Taken)
+            return FALSE;
     }
     if (::chdir(moduleDir.c_str()) != 0) {
         m_startError = "cannot enter the launcher's folder " + moduleDir;
@@ -163,6 +121,9 @@ gui::BOOL CLauncherApp::InitInstance() {
         gui::AfxMessageBox(m_startError);
         return FALSE;
     }
+    if (!channelError.empty())
+        gui::AfxMessageBox("Other launchers cannot find this one: " + channelError +
+                           ". A launcher started now opens a window of its own.");
     CHandCursor hand;
     gui::ICursorProvider* previousCursors = gui::SetCursorProvider(&hand);
     g_nSkinDialogTemplate = 129;
@@ -184,7 +145,12 @@ gui::BOOL CLauncherApp::InitInstance() {
     {
         CLauncherDlg dlg(services);
         g_pMainDlg = &dlg;
-        CActivationListener listener(*channel, backend);
+        CActivationListener listener(
+            *channel, [] { return g_pMainDlg && g_pMainDlg->GetProp(cfg::kLauncherTitle) == 1; },
+            [&backend](const std::string& startupId) {
+                g_pMainDlg->SendMessage(gui::WM_ACTIVATE_INSTANCE, 0, 0);
+                PresentWithStartupId(backend.NativeWindow(g_pMainDlg->GetSafeHwnd()), startupId);
+            });
         dlg.DoModal();
         // The job is stopped and joined while the kernel still answers what it asks;
         // only then do the windows, the skin and the kernel go, and with the listener

@@ -1,11 +1,14 @@
-// The starter's pieces in-process: where the game folder is, making it, and the copy
-// that never replaces a present file.
+// The starter's pieces in-process: where the game folder is, making and checking it, and
+// the copy that never replaces a present file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <gtest/gtest.h>
+#include <functional>
 
+#include "platform/os/ScopedFd.h"
 #include "tests/support/TempDir.h"
 #include "tools/starter/GameFolder.h"
 #include "tools/starter/MissingFileCopy.h"
@@ -67,17 +70,27 @@ TEST(StarterGameFolder, ResolvesOrRefusesEachSetting) {
     }
 }
 
+os::CScopedFd OpenFolder(const std::string& path) {
+    return os::CScopedFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 TEST(StarterGameFolder, CreatesMissingParentsWithMode0755) {
     CTempDir dir;
     const mode_t old = umask(022);
     std::string error;
-    EXPECT_TRUE(starter::CreateGameFolder(dir / "home/Games/Skyvault/", error)) << error;
+    os::CScopedFd fd;
+    EXPECT_EQ(starter::OpenGameFolder(dir / "home/Games/Skyvault/", nullptr, fd, error),
+              starter::FolderCheck::Safe)
+        << error;
     umask(old);
+    EXPECT_TRUE(fd.IsOpen());
     EXPECT_EQ(ModeOf(dir / "home"), 0755u);
     EXPECT_EQ(ModeOf(dir / "home/Games/Skyvault"), 0755u);
     // Present folders are fine, and their modes stay.
     chmod((dir / "home").c_str(), 0700);
-    EXPECT_TRUE(starter::CreateGameFolder(dir / "home/Games/Skyvault/", error)) << error;
+    EXPECT_EQ(starter::OpenGameFolder(dir / "home/Games/Skyvault/", nullptr, fd, error),
+              starter::FolderCheck::Safe)
+        << error;
     EXPECT_EQ(ModeOf(dir / "home"), 0700u);
 }
 
@@ -85,23 +98,93 @@ TEST(StarterGameFolder, RefusesAFileInTheWay) {
     CTempDir dir;
     WriteText(dir / "Games", "not a folder");
     std::string error;
-    EXPECT_FALSE(starter::CreateGameFolder(dir / "Games/Skyvault/", error));
+    os::CScopedFd fd;
+    EXPECT_EQ(starter::OpenGameFolder(dir / "Games/Skyvault/", nullptr, fd, error),
+              starter::FolderCheck::Failed);
     EXPECT_NE(error.find(dir / "Games\" exists and is not a folder"), std::string::npos) << error;
 }
 
+// Below the player's home (or below "/" for a game folder elsewhere) every folder on the
+// path must be the player's or root's, closed to others unless sticky, and no link is
+// followed; the home itself is the player's to arrange.
+TEST(StarterGameFolder, ChecksThePathBelowTheHome) {
+    struct Row {
+        const char* what;
+        std::function<void(const std::string& dir)> arrange;
+        const char* game;     // below the test folder
+        const char* problem;  // null: safe
+    } rows[] = {
+        {"a home open to all", [](const std::string& d) { chmod((d + "home").c_str(), 0777); },
+         "home/Games/Skyvault/", nullptr},
+        {"a home reached through a link",
+         [](const std::string& d) {
+             std::filesystem::rename(d + "home", d + "real-home");
+             std::filesystem::create_directory_symlink(d + "real-home", d + "home");
+         },
+         "home/Games/Skyvault/", nullptr},
+        {"a sticky folder below the home, like /tmp",
+         [](const std::string& d) { chmod((d + "home/Games").c_str(), 01777); },
+         "home/Games/Skyvault/", nullptr},
+        {"a folder below the home that its group can write",
+         [](const std::string& d) { chmod((d + "home/Games").c_str(), 0775); },
+         "home/Games/Skyvault/", "can be written by other users"},
+        {"a folder below the home of another user",
+         [](const std::string& d) { (void)!chown((d + "home/Games").c_str(), 4242, 4242); },
+         "home/Games/Skyvault/", "belongs to another user (uid 4242)"},
+        {"a link below the home",
+         [](const std::string& d) {
+             std::filesystem::remove_all(d + "home/Games");
+             std::filesystem::create_directory(d + "elsewhere");
+             std::filesystem::create_directory_symlink(d + "elsewhere", d + "home/Games");
+         },
+         "home/Games/Skyvault/", "is a symbolic link"},
+        {"a game folder elsewhere below a folder open to all",
+         [](const std::string& d) {
+             std::filesystem::create_directory(d + "shared");
+             chmod((d + "shared").c_str(), 0777);
+         },
+         "shared/Skyvault/", "can be written by other users"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CTempDir dir;
+        std::filesystem::create_directories(dir / "home/Games");
+        row.arrange(dir.Path());
+        const std::string home = dir / "home";
+        std::string error;
+        os::CScopedFd fd;
+        const starter::FolderCheck check =
+            starter::OpenGameFolder(dir / row.game, home.c_str(), fd, error);
+        if (!row.problem) {
+            EXPECT_EQ(check, starter::FolderCheck::Safe) << error;
+            continue;
+        }
+        EXPECT_EQ(check, starter::FolderCheck::Unsafe);
+        EXPECT_NE(error.find(row.problem), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_FALSE(fd.IsOpen());
+        if (std::filesystem::exists(dir / "elsewhere")) {
+            EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"))
+                << "nothing made through the link";
+        }
+    }
+}
+
 TEST(StarterCopy, CopiesAMissingFileWithItsModeAndNoLeftovers) {
-    for (mode_t mode : {0755u, 0644u}) {
+    // Group and other write never reach the copy.
+    for (auto [mode, copied] : {std::pair{0755u, 0755u}, {0644u, 0644u}, {0777u, 0755u}}) {
         SCOPED_TRACE(mode);
         CTempDir dir;
         WriteText(dir / "Orvix.exe", "#!/bin/sh\necho launcher\n");
         chmod((dir / "Orvix.exe").c_str(), mode);
         std::filesystem::create_directory(dir / "game");
         std::string error;
-        EXPECT_EQ(starter::CopyWhenMissing(dir / "Orvix.exe", dir / "game/Orvix.exe", error),
+        EXPECT_EQ(starter::CopyWhenMissing(dir / "Orvix.exe", OpenFolder(dir / "game").Get(),
+                                           dir / "game/", "Orvix.exe", error),
                   starter::CopyResult::Copied)
             << error;
         EXPECT_EQ(ReadText(dir / "game/Orvix.exe"), "#!/bin/sh\necho launcher\n");
-        EXPECT_EQ(ModeOf(dir / "game/Orvix.exe"), mode);
+        EXPECT_EQ(ModeOf(dir / "game/Orvix.exe"), copied);
         EXPECT_EQ(Names(dir / "game"), std::vector<std::string>{"Orvix.exe"});
     }
 }
@@ -114,10 +197,12 @@ TEST(StarterCopy, LeavesWhateverIsAtTheTargetAlone) {
     chmod((dir / "game/Interface.dll").c_str(), 0600);
     std::filesystem::create_symlink(dir / "gone", dir / "game/Orvix.exe");
     std::string error;
-    EXPECT_EQ(starter::CopyWhenMissing(dir / "Interface.dll", dir / "game/Interface.dll", error),
-              starter::CopyResult::AlreadyPresent);
-    EXPECT_EQ(starter::CopyWhenMissing(dir / "Interface.dll", dir / "game/Orvix.exe", error),
-              starter::CopyResult::AlreadyPresent);
+    const os::CScopedFd game = OpenFolder(dir / "game");
+    for (const char* name : {"Interface.dll", "Orvix.exe"})
+        EXPECT_EQ(
+            starter::CopyWhenMissing(dir / "Interface.dll", game.Get(), dir / "game/", name, error),
+            starter::CopyResult::AlreadyPresent)
+            << name;
     EXPECT_EQ(ReadText(dir / "game/Interface.dll"), "updated by the launcher");
     EXPECT_EQ(ModeOf(dir / "game/Interface.dll"), 0600u);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "game/Orvix.exe"));
@@ -138,7 +223,8 @@ TEST(StarterCopy, FailsOnAMissingOrOddSourceWithoutLeftovers) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.source);
         std::string error;
-        EXPECT_EQ(starter::CopyWhenMissing(row.source, dir / "game/Orvix.exe", error),
+        EXPECT_EQ(starter::CopyWhenMissing(row.source, OpenFolder(dir / "game").Get(),
+                                           dir / "game/", "Orvix.exe", error),
                   starter::CopyResult::Failed);
         EXPECT_NE(error.find(row.source), std::string::npos) << error;
         EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;

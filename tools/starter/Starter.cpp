@@ -9,23 +9,35 @@
 #include <filesystem>
 
 #include "platform/os/ModulePath.h"
+#include "platform/os/ScopedFd.h"
 #include "tools/starter/GameFolder.h"
 #include "tools/starter/MissingFileCopy.h"
 
 namespace starter {
 
-void StartLauncher(const CStartPlan& plan, std::string& error) {
-    if (!CreateGameFolder(plan.m_strGameFolder, error)) return;
+int StartLauncher(const CStartPlan& plan, std::string& error) {
+    const auto exitCode = [](FolderCheck check) { return check == FolderCheck::Unsafe ? 2 : 1; };
+    os::CScopedFd folder;
+    const FolderCheck opened =
+        OpenGameFolder(plan.m_strGameFolder, plan.m_strHome.c_str(), folder, error);
+    if (opened != FolderCheck::Safe) return exitCode(opened);
+    // From here on the folder is used through the descriptor that was checked, never by
+    // its path again.
     for (const char* name : kCarriedFiles) {
         const std::string source = plan.m_strInstalledFolder + name;
-        if (CopyWhenMissing(source, plan.m_strGameFolder + name, error) == CopyResult::Failed)
-            return;
+        if (CopyWhenMissing(source, folder.Get(), plan.m_strGameFolder, name, error) ==
+            CopyResult::Failed)
+            return 1;
+    }
+    for (const char* name : kCarriedFiles) {
+        const FolderCheck file = CheckGameFile(folder.Get(), plan.m_strGameFolder, name, error);
+        if (file != FolderCheck::Safe) return exitCode(file);
     }
     // The launcher works in its own folder; so is it started from a desktop shell.
-    if (chdir(plan.m_strGameFolder.c_str()) != 0) {
+    if (fchdir(folder.Get()) != 0) {
         error = "cannot enter the game folder \"" + plan.m_strGameFolder +
                 "\": " + std::strerror(errno);
-        return;
+        return 1;
     }
     std::string program = plan.m_strGameFolder + kLauncherName;
     std::vector<std::string> args{program};
@@ -33,15 +45,17 @@ void StartLauncher(const CStartPlan& plan, std::string& error) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    // Relative to the checked folder: only the checked file can be what runs.
+    execv((std::string("./") + kLauncherName).c_str(), argv.data());
     error = "cannot start \"" + program + "\": " + std::strerror(errno);
+    return 1;
 }
 
 int RunStarter(int argc, char** argv) {
     CStartPlan plan;
     std::string error;
-    if (!ResolveGameFolder(std::getenv("ORVIX_GAME_DIR"), std::getenv("HOME"),
-                           plan.m_strGameFolder, error)) {
+    if (!ResolveGameFolder(std::getenv("ORVIX_GAME_DIR"), std::getenv("HOME"), plan.m_strGameFolder,
+                           error)) {
         std::fprintf(stderr, "orvix: %s\n", error.c_str());
         return 2;
     }
@@ -52,10 +66,11 @@ int RunStarter(int argc, char** argv) {
             .lexically_normal()
             .string();
     if (plan.m_strInstalledFolder.back() != '/') plan.m_strInstalledFolder += '/';
+    if (const char* home = std::getenv("HOME")) plan.m_strHome = home;
     for (int i = 1; i < argc; ++i) plan.m_args.emplace_back(argv[i]);
-    StartLauncher(plan, error);
+    const int code = StartLauncher(plan, error);
     std::fprintf(stderr, "orvix: %s\n", error.c_str());
-    return 1;
+    return code;
 }
 
 }  // namespace starter

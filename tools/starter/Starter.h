@@ -14,13 +14,15 @@ inline constexpr const char* kLauncherName = "Orvix.exe";
 
 struct CStartPlan {
     std::string m_strGameFolder;       // ends with "/"
+    std::string m_strHome;             // $HOME, "" when unset: below it the path is checked
     std::string m_strInstalledFolder;  // where the package put the files; ends with "/"
     std::vector<std::string> m_args;   // passed on to the launcher after its own path
 };
 
 // Prepares the game folder and execs its launcher. Returns only on failure, with a
-// message for the player in `error`.
-void StartLauncher(const CStartPlan& plan, std::string& error);
+// message for the player in `error`, giving the exit code: 2 when the game folder or a
+// file in it is not safe to run the launcher from, 1 for any other failure.
+int StartLauncher(const CStartPlan& plan, std::string& error);
 
 // The whole starter: the plan from the environment and the starter's own place, then
 // StartLauncher. Returns the exit code of a failed start (the message is on stderr).
