@@ -1,6 +1,11 @@
 // HTTP and FTP downloads of a 256 MiB file over loopback, the downloaders with their
 // pauses set to 0 against the curl command line fetching the same file to the same
 // place, plus the FTP download with its 1 ms pause against the cap that pause implies.
+// BM_FtpDownloadHashed is BM_FtpDownload hashing the bytes with SHA-256 as they arrive,
+// as a launcher that takes only signed releases fetches each package; the two side by
+// side, in one run and interleaved, give the cost of that hash:
+//   net_transfer_bench --benchmark_filter='BM_FtpDownload(Hashed)?$' \
+//       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //
 // Every download runs in a child process (this program, re-started in fetch mode, or
 // curl), so that the wall time includes the same start-up for both and the peak
@@ -14,10 +19,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "formats/Sha256.h"
 #include "net/FtpDownloader.h"
 #include "net/HttpDownloader.h"
 #include "platform/os/Clock.h"
@@ -107,6 +114,14 @@ void BM_FtpDownload(benchmark::State& state) {
         kBigSize);
 }
 
+void BM_FtpDownloadHashed(benchmark::State& state) {
+    Peers& p = Peers::Get();
+    RunDownloads(state,
+                 {Self(), "--fetch-ftp", std::to_string(p.ftp->Port()), "big.bin",
+                  p.dest / "ftp-hashed.bin", "0", "--sha256"},
+                 kBigSize);
+}
+
 void BM_CurlFtp(benchmark::State& state) {
     Peers& p = Peers::Get();
     RunDownloads(
@@ -146,24 +161,33 @@ void BM_PacedCap(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FtpDownload)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtpDownloadHashed)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlFtp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HttpDownload)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlHttp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FtpDownloadPaced)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PacedCap)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Fetch mode: one download, then exit 0 on success.
+// Fetch mode: one download, then exit 0 on success. With --sha256 the bytes are hashed
+// as they arrive, and the download counts only when the hash took all of them.
 int Fetch(int argc, char** argv) {
     const std::string mode = argv[1];
-    if (mode == "--fetch-ftp" && argc == 6) {
+    if (mode == "--fetch-ftp" &&
+        (argc == 6 || (argc == 7 && std::strcmp(argv[6], "--sha256") == 0))) {
         CFtpOptions options;
         options.m_nBlockPauseMs = static_cast<uint32_t>(std::stoul(argv[5]));
         CFtpDownloader ftp(options);
+        CSha256 digest;
+        CSha256* const received = argc == 7 ? &digest : nullptr;
         const std::string local = argv[4];
         const size_t slash = local.rfind('/');
         const bool ok = ftp.Connect("127.0.0.1", std::stoi(argv[2]), kUser, kPassword) &&
                         ftp.Download("", argv[3], local.substr(0, slash + 1),
-                                     local.substr(slash + 1), kProgressWindow);
+                                     local.substr(slash + 1), kProgressWindow, received);
+        if (ok && received &&
+            (received->Bytes() != std::filesystem::file_size(local) ||
+             received->FinalHex().empty()))
+            return 1;
         return ok ? 0 : 1;
     }
     if (mode == "--fetch-http" && argc == 4) {
