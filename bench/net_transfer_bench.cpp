@@ -4,7 +4,7 @@
 // BM_FtpDownloadHashed is BM_FtpDownload hashing the bytes with SHA-256 as they arrive,
 // as a launcher that takes only signed releases fetches each package; the two side by
 // side, in one run and interleaved, give the cost of that hash:
-//   net_transfer_bench --benchmark_filter='BM_FtpDownload(Hashed)?$' \
+//   net_transfer_bench --benchmark_filter='BM_FtpDownload(Hashed)?/' \
 //       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //
 // Every download runs in a child process (this program, re-started in fetch mode, or
