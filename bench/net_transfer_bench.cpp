@@ -4,8 +4,12 @@
 // BM_FtpDownloadHashed is BM_FtpDownload hashing the bytes with SHA-256 as they arrive,
 // as a launcher that takes only signed releases fetches each package; the two side by
 // side, in one run and interleaved, give the cost of that hash:
-//   net_transfer_bench --benchmark_filter='BM_FtpDownload(Hashed)?/' \
+//   net_transfer_bench --benchmark_filter='BM_FtpDownload(Capped)?(Hashed)?/'
 //       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// Over loopback the download is bound by the client's processor, so the hash adds its
+// own time in full; the Capped pair fetches from a server that keeps to kCappedRate
+// (about 100 MB/s; the server's throttle is coarse), as a patch server behind a real
+// link, where the hash runs while the link is busy.
 //
 // Every download runs in a child process (this program, re-started in fetch mode, or
 // curl), so that the wall time includes the same start-up for both and the peak
@@ -39,6 +43,7 @@ constexpr char kUser[] = "bench";
 constexpr char kPassword[] = "bench-pw";
 constexpr size_t kBigSize = 256u << 20;
 constexpr size_t kPacedSize = 16u << 20;
+constexpr int kCappedRate = 100'000'000;
 // Progress goes to a window handle through the default message backend, as a
 // launcher without its window kernel would post it.
 gui::HWND const kProgressWindow = reinterpret_cast<gui::HWND>(uintptr_t{1});
@@ -60,6 +65,7 @@ struct Peers {
     testing_support::CTempDir secrets;
     std::unique_ptr<testing_support::CHttpServer> http;
     std::unique_ptr<testing_support::CFtpServer> ftp;
+    std::unique_ptr<testing_support::CFtpServer> cappedFtp;
 
     Peers() {
         WriteFileOfSize(root / "big.bin", kBigSize);
@@ -67,6 +73,8 @@ struct Peers {
         testing_support::WriteText(secrets / "password", kPassword);
         http = std::make_unique<testing_support::CHttpServer>(root.Path());
         ftp = std::make_unique<testing_support::CFtpServer>(root.Path(), kUser, kPassword);
+        cappedFtp = std::make_unique<testing_support::CFtpServer>(root.Path(), kUser, kPassword, 0,
+                                                                  kCappedRate);
     }
     static Peers& Get() {
         static Peers peers;
@@ -122,6 +130,22 @@ void BM_FtpDownloadHashed(benchmark::State& state) {
                  kBigSize);
 }
 
+void BM_FtpDownloadCapped(benchmark::State& state) {
+    Peers& p = Peers::Get();
+    RunDownloads(state,
+                 {Self(), "--fetch-ftp", std::to_string(p.cappedFtp->Port()), "big.bin",
+                  p.dest / "ftp-capped.bin", "0"},
+                 kBigSize);
+}
+
+void BM_FtpDownloadCappedHashed(benchmark::State& state) {
+    Peers& p = Peers::Get();
+    RunDownloads(state,
+                 {Self(), "--fetch-ftp", std::to_string(p.cappedFtp->Port()), "big.bin",
+                  p.dest / "ftp-capped-hashed.bin", "0", "--sha256"},
+                 kBigSize);
+}
+
 void BM_CurlFtp(benchmark::State& state) {
     Peers& p = Peers::Get();
     RunDownloads(
@@ -162,6 +186,8 @@ void BM_PacedCap(benchmark::State& state) {
 
 BENCHMARK(BM_FtpDownload)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FtpDownloadHashed)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtpDownloadCapped)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtpDownloadCappedHashed)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlFtp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HttpDownload)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlHttp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
