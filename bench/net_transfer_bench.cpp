@@ -1,6 +1,15 @@
 // HTTP and FTP downloads of a 256 MiB file over loopback, the downloaders with their
 // pauses set to 0 against the curl command line fetching the same file to the same
 // place, plus the FTP download with its 1 ms pause against the cap that pause implies.
+// BM_FtpDownloadHashed is BM_FtpDownload hashing the bytes with SHA-256 as they arrive,
+// as a launcher that takes only signed releases fetches each package; the two side by
+// side, in one run and interleaved, give the cost of that hash:
+//   net_transfer_bench --benchmark_filter='BM_FtpDownload(Capped)?(Hashed)?/'
+//       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// Over loopback the download is bound by the client's processor, so the hash adds its
+// own time in full; the Capped pair fetches from a server that keeps to kCappedRate
+// (about 100 MB/s; the server's throttle is coarse), as a patch server behind a real
+// link, where the hash runs while the link is busy.
 //
 // Every download runs in a child process (this program, re-started in fetch mode, or
 // curl), so that the wall time includes the same start-up for both and the peak
@@ -14,10 +23,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "formats/Sha256.h"
 #include "net/FtpDownloader.h"
 #include "net/HttpDownloader.h"
 #include "platform/os/Clock.h"
@@ -32,6 +43,7 @@ constexpr char kUser[] = "bench";
 constexpr char kPassword[] = "bench-pw";
 constexpr size_t kBigSize = 256u << 20;
 constexpr size_t kPacedSize = 16u << 20;
+constexpr int kCappedRate = 100'000'000;
 // Progress goes to a window handle through the default message backend, as a
 // launcher without its window kernel would post it.
 gui::HWND const kProgressWindow = reinterpret_cast<gui::HWND>(uintptr_t{1});
@@ -53,6 +65,7 @@ struct Peers {
     testing_support::CTempDir secrets;
     std::unique_ptr<testing_support::CHttpServer> http;
     std::unique_ptr<testing_support::CFtpServer> ftp;
+    std::unique_ptr<testing_support::CFtpServer> cappedFtp;
 
     Peers() {
         WriteFileOfSize(root / "big.bin", kBigSize);
@@ -60,6 +73,8 @@ struct Peers {
         testing_support::WriteText(secrets / "password", kPassword);
         http = std::make_unique<testing_support::CHttpServer>(root.Path());
         ftp = std::make_unique<testing_support::CFtpServer>(root.Path(), kUser, kPassword);
+        cappedFtp = std::make_unique<testing_support::CFtpServer>(root.Path(), kUser, kPassword, 0,
+                                                                  kCappedRate);
     }
     static Peers& Get() {
         static Peers peers;
@@ -107,6 +122,30 @@ void BM_FtpDownload(benchmark::State& state) {
         kBigSize);
 }
 
+void BM_FtpDownloadHashed(benchmark::State& state) {
+    Peers& p = Peers::Get();
+    RunDownloads(state,
+                 {Self(), "--fetch-ftp", std::to_string(p.ftp->Port()), "big.bin",
+                  p.dest / "ftp-hashed.bin", "0", "--sha256"},
+                 kBigSize);
+}
+
+void BM_FtpDownloadCapped(benchmark::State& state) {
+    Peers& p = Peers::Get();
+    RunDownloads(state,
+                 {Self(), "--fetch-ftp", std::to_string(p.cappedFtp->Port()), "big.bin",
+                  p.dest / "ftp-capped.bin", "0"},
+                 kBigSize);
+}
+
+void BM_FtpDownloadCappedHashed(benchmark::State& state) {
+    Peers& p = Peers::Get();
+    RunDownloads(state,
+                 {Self(), "--fetch-ftp", std::to_string(p.cappedFtp->Port()), "big.bin",
+                  p.dest / "ftp-capped-hashed.bin", "0", "--sha256"},
+                 kBigSize);
+}
+
 void BM_CurlFtp(benchmark::State& state) {
     Peers& p = Peers::Get();
     RunDownloads(
@@ -146,24 +185,35 @@ void BM_PacedCap(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FtpDownload)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtpDownloadHashed)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtpDownloadCapped)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtpDownloadCappedHashed)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlFtp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HttpDownload)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlHttp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FtpDownloadPaced)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PacedCap)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Fetch mode: one download, then exit 0 on success.
+// Fetch mode: one download, then exit 0 on success. With --sha256 the bytes are hashed
+// as they arrive, and the download counts only when the hash took all of them.
 int Fetch(int argc, char** argv) {
     const std::string mode = argv[1];
-    if (mode == "--fetch-ftp" && argc == 6) {
+    if (mode == "--fetch-ftp" &&
+        (argc == 6 || (argc == 7 && std::strcmp(argv[6], "--sha256") == 0))) {
         CFtpOptions options;
         options.m_nBlockPauseMs = static_cast<uint32_t>(std::stoul(argv[5]));
         CFtpDownloader ftp(options);
+        CSha256 digest;
+        CSha256* const received = argc == 7 ? &digest : nullptr;
         const std::string local = argv[4];
         const size_t slash = local.rfind('/');
         const bool ok = ftp.Connect("127.0.0.1", std::stoi(argv[2]), kUser, kPassword) &&
                         ftp.Download("", argv[3], local.substr(0, slash + 1),
-                                     local.substr(slash + 1), kProgressWindow);
+                                     local.substr(slash + 1), kProgressWindow, received);
+        if (ok && received &&
+            (received->Bytes() != std::filesystem::file_size(local) ||
+             received->FinalHex().empty()))
+            return 1;
         return ok ? 0 : 1;
     }
     if (mode == "--fetch-http" && argc == 4) {
