@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/Sha256.h"
+#include "formats/BackgroundSha256.h"
 #include "net/FtpDownloader.h"
 #include "net/HttpDownloader.h"
 #include "platform/os/Clock.h"
@@ -203,8 +203,8 @@ int Fetch(int argc, char** argv) {
         CFtpOptions options;
         options.m_nBlockPauseMs = static_cast<uint32_t>(std::stoul(argv[5]));
         CFtpDownloader ftp(options);
-        CSha256 digest;
-        CSha256* const received = argc == 7 ? &digest : nullptr;
+        CBackgroundSha256 digest;
+        CBackgroundSha256* const received = argc == 7 ? &digest : nullptr;
         const std::string local = argv[4];
         const size_t slash = local.rfind('/');
         const bool ok = ftp.Connect("127.0.0.1", std::stoi(argv[2]), kUser, kPassword) &&

@@ -4,7 +4,7 @@
 #include <array>
 #include <functional>
 
-#include "formats/Sha256.h"
+#include "formats/BackgroundSha256.h"
 #include "net/FtpConnection.h"
 #include "net/FtpListing.h"
 #include "net/FtpServerText.h"
@@ -29,7 +29,7 @@ constexpr uint64_t kMaxDiscarded = 4 * 1024 * 1024;
 class CBlockReceiver final : public net::IFtpRetrieveSink {
 public:
     CBlockReceiver(const std::string& localPath, uint32_t size, gui::HWND wnd,
-                   const std::atomic<bool>& stop, uint32_t pauseMs, CSha256* digest)
+                   const std::atomic<bool>& stop, uint32_t pauseMs, CBackgroundSha256* digest)
         : m_strPath(localPath),
           m_nSize(size),
           m_wnd(wnd),
@@ -139,7 +139,7 @@ private:
     gui::HWND m_wnd;
     const std::atomic<bool>& m_stop;
     uint32_t m_nPauseMs;
-    CSha256* m_pDigest;
+    CBackgroundSha256* m_pDigest;
     net::COutputFile m_file;
     std::array<char, CFtpDownloader::kBlockSize> m_block{};
     size_t m_nFilled = 0;
@@ -190,7 +190,7 @@ bool CFtpDownloader::Connect(const std::string& server, int port, const std::str
 
 bool CFtpDownloader::Download(const std::string& remoteFolder, const std::string& remoteName,
                               const std::string& localFolder, const std::string& localName,
-                              gui::HWND wnd, CSha256* received) {
+                              gui::HWND wnd, CBackgroundSha256* received) {
     if (!m_bConnected || !m_pConnection) return false;
     const std::string localPath = localFolder + localName;
     std::string remotePath;

@@ -26,7 +26,7 @@
 #include "net/TransferLimits.h"
 #include "platform/gui/Messages.h"
 
-class CSha256;
+class CBackgroundSha256;
 
 namespace net {
 class CInternetSession;
@@ -56,7 +56,7 @@ public:
     // file as it arrives, so that a signed release's package needs no second read.
     bool Download(const std::string& remoteFolder, const std::string& remoteName,
                   const std::string& localFolder, const std::string& localName, gui::HWND wnd,
-                  CSha256* received = nullptr);
+                  CBackgroundSha256* received = nullptr);
 
     // The pause after each block (the product's 1 ms keeps the progress window in step);
     // tools that run without a window may set 0. Set before a download starts.

@@ -10,7 +10,7 @@
 #include "config/FixedNames.h"
 #include "formats/FileManager.h"
 #include "formats/ServerPath.h"
-#include "formats/Sha256.h"
+#include "formats/BackgroundSha256.h"
 #include "net/FtpDownloader.h"
 #include "net/HttpDownloader.h"
 #include "patch/Globals.h"
@@ -320,6 +320,9 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
     const int total = static_cast<int>(needed.m_compressList.GetCount());
     int fetched = 0;
     std::unordered_set<std::string> fetchedNames;
+    // Packages of a signed release are hashed as they arrive, on a thread of their own.
+    std::unique_ptr<CBackgroundSha256> received;
+    if (m_trust.Enabled()) received = std::make_unique<CBackgroundSha256>();
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
         if (m_bAbort) return FetchResult::Stopped;
@@ -335,7 +338,6 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
 
         const CFailureReport report(m_bAbort);
         const CReleaseTrust::Entry* const signedEntry = signedEntries[i];
-        CSha256 received;
         int mismatches = 0;
         bool ok = false;
         // A package name that would leave the temp folder is never written.
@@ -345,13 +347,13 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
                       ") Downloading..." + item->m_strName);
             ok = safeName && g_FtpDownloader.Download(remoteFolder, item->m_strName, g_strTempDir,
                                                       item->m_strName, ProgressHandle(),
-                                                      signedEntry ? &received : nullptr);
+                                                      signedEntry ? received.get() : nullptr);
             os::Sleep(kPackagePauseMs);
             // Hashed as it arrived: a package that is not the signed one is fetched
             // once more, then counts as failed.
             if (ok && signedEntry && !m_bAbort &&
-                !(received.Bytes() == signedEntry->size &&
-                  received.FinalHex() == signedEntry->sha256)) {
+                !(received->Bytes() == signedEntry->size &&
+                  received->FinalHex() == signedEntry->sha256)) {
                 os::DeleteFile(local);
                 ok = false;
                 if (++mismatches == 2) break;

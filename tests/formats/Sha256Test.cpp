@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "formats/BackgroundSha256.h"
 #include "formats/Sha256.h"
 #include "tests/support/TempDir.h"
 
@@ -44,6 +45,30 @@ TEST(Sha256Test, KnownVectorsWholeInPiecesAndFromFiles) {
         EXPECT_EQ(GetFileSha256(path, &size), v.digest);
         EXPECT_EQ(size, v.input.size());
     }
+}
+
+// The hasher on its own thread gives the same digests, whatever the pieces: smaller
+// than a slot, across slot edges, and more than all slots hold at once (the caller then
+// waits for the hasher). One object serves digest after digest.
+TEST(Sha256Test, BackgroundHasherGivesTheSameDigestsWhateverThePieces) {
+    std::string large(5 * CBackgroundSha256::kSlots * CBackgroundSha256::kSlotBytes + 12345, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 2654435761u >> 13);
+    CSha256 reference;
+    reference.Update(large.data(), large.size());
+    const std::string largeDigest = reference.FinalHex();
+    CBackgroundSha256 hasher;
+    for (const Vector& v : kVectors) {
+        hasher.Update(v.input.data(), v.input.size());
+        EXPECT_EQ(hasher.Bytes(), v.input.size());
+        EXPECT_EQ(hasher.FinalHex(), v.digest);
+    }
+    for (size_t piece : {size_t{1}, size_t{8196}, CBackgroundSha256::kSlotBytes, size_t{1} << 22}) {
+        SCOPED_TRACE(piece);
+        for (size_t i = 0; i < large.size(); i += piece)
+            hasher.Update(large.data() + i, std::min(piece, large.size() - i));
+        EXPECT_EQ(hasher.FinalHex(), largeDigest);
+    }
+    EXPECT_EQ(hasher.FinalHex(), kVectors[0].digest);  // nothing since the last one
 }
 
 TEST(Sha256Test, AFileThatCannotBeReadHasNoDigest) {
