@@ -8,7 +8,9 @@
 
 namespace {
 
-bool IsHex(char c) { return g_ascii_isxdigit(c) != 0; }
+bool IsHex(char c) {
+    return g_ascii_isxdigit(c) != 0;
+}
 
 // What a URI may not hold as it is: space, bytes above ASCII, the characters that
 // RFC 3986 never allows, a "%" that starts no escape and every "#" after the first.
@@ -20,7 +22,15 @@ std::string PercentEncode(const std::string& text) {
         const auto c = static_cast<unsigned char>(text[i]);
         bool encode = c <= 0x20 || c >= 0x7F;
         switch (c) {
-            case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+            case '"':
+            case '<':
+            case '>':
+            case '\\':
+            case '^':
+            case '`':
+            case '{':
+            case '|':
+            case '}':
                 encode = true;
                 break;
             case '%':
@@ -91,4 +101,16 @@ bool MakeNoticeUrl(const std::string& notice, std::string* url, std::string* why
     std::unique_ptr<char, Free> out(g_uri_to_string(uri.get()));
     *url = out.get();
     return true;
+}
+
+std::string OriginOf(const std::string& url) {
+    std::unique_ptr<GUri, UriUnref> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr));
+    if (!uri) return "";
+    const std::string scheme = g_uri_get_scheme(uri.get());
+    const char* host = g_uri_get_host(uri.get());
+    if ((scheme != "http" && scheme != "https") || !host || !*host) return "";
+    int port = g_uri_get_port(uri.get());
+    if (port < 0) port = scheme == "https" ? 443 : 80;
+    std::unique_ptr<char, Free> lower(g_ascii_strdown(host, -1));
+    return scheme + "://" + lower.get() + ":" + std::to_string(port);
 }

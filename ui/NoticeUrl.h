@@ -14,3 +14,8 @@ inline constexpr size_t kNoticeAddressMax = 259;
 // code page, spaces at either end dropped, percent-encoded where needed); false with
 // the reason in `why` when it is not an http or https address.
 bool MakeNoticeUrl(const std::string& notice, std::string* url, std::string* why);
+
+// The origin of `url` as "scheme://host:port" (scheme and host in lower case, the
+// scheme's default port filled in), or empty for an address without one (file, data,
+// about:blank): such an address shares no origin with any other.
+std::string OriginOf(const std::string& url);

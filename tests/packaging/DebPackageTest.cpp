@@ -18,8 +18,8 @@ class DebPackage : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new testing_support::CTempDir;
-        s_cpack = RunProgram({ORVIX_CPACK, "--config", ORVIX_BUILD_DIR "/CPackConfig.cmake",
-                              "-G", "DEB", "-B", s_dir->Path()});
+        s_cpack = RunProgram({ORVIX_CPACK, "--config", ORVIX_BUILD_DIR "/CPackConfig.cmake", "-G",
+                              "DEB", "-B", s_dir->Path()});
     }
     static void TearDownTestSuite() {
         delete s_dir;
@@ -54,8 +54,8 @@ TEST_F(DebPackage, IsNamedOrvixAndDependsOnWhatItsProgramsLoad) {
                                     "libpango-1.0-0"};
     if (ORVIX_SHLIBDEPS) needed.insert(needed.end(), {"libc6", "libstdc++6"});
     if (ORVIX_HAS_LAUNCHER)
-        needed.insert(needed.end(),
-                      {"libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", ORVIX_DECODER_PACKAGE});
+        needed.insert(needed.end(), {"libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4",
+                                     ORVIX_DECODER_PACKAGE, "bubblewrap", "xdg-dbus-proxy"});
     for (const std::string& package : needed) {
         // A name is followed by its version constraint or by the list's next comma.
         const bool listed = depends.find(", " + package + " ") != std::string::npos ||

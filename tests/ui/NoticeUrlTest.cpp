@@ -19,20 +19,24 @@ const std::string kLongPath(281, 'a');  // with the 19 bytes of "http://example.
 
 const Case kCases[] = {
     {"plain", "http://example.com/notice.html", true, "http://example.com/notice.html"},
-    {"https, query and port", "https://example.com:8443/n?id=3&x=y", true, "https://example.com:8443/n?id=3&x=y"},
+    {"https, query and port", "https://example.com:8443/n?id=3&x=y", true,
+     "https://example.com:8443/n?id=3&x=y"},
     {"scheme in capitals", "HTTP://example.com/", true, "http://example.com/"},
-    {"spaces around and inside", "  http://example.com/a b.html  ", true, "http://example.com/a%20b.html"},
+    {"spaces around and inside", "  http://example.com/a b.html  ", true,
+     "http://example.com/a%20b.html"},
     // "公告" in CP936 becomes UTF-8, percent-encoded.
     {"CP936 bytes", "http://example.com/\xB9\xAB\xB8\xE6.html", true,
      "http://example.com/%E5%85%AC%E5%91%8A.html"},
-    {"characters a URI never holds", "http://example.com/<a>\"|", true, "http://example.com/%3Ca%3E%22%7C"},
+    {"characters a URI never holds", "http://example.com/<a>\"|", true,
+     "http://example.com/%3Ca%3E%22%7C"},
     {"escapes kept (normalised), a stray percent encoded", "http://example.com/%41%2F%zz%", true,
      "http://example.com/A%2F%25zz%25"},
     {"a second hash", "http://example.com/p#a#b", true, "http://example.com/p#a%23b"},
     {"300 characters: the first 259 are used", "http://example.com/" + kLongPath, true,
      "http://example.com/" + kLongPath.substr(0, 259 - 19)},
     // The cut splits a CP936 character: its lead byte becomes U+FFFD.
-    {"cut inside a double-byte character", "http://example.com/" + std::string(239, 'a') + "\xB9\xAB", true,
+    {"cut inside a double-byte character",
+     "http://example.com/" + std::string(239, 'a') + "\xB9\xAB", true,
      "http://example.com/" + std::string(239, 'a') + "%EF%BF%BD"},
 
     {"empty", "", false, ""},
@@ -66,6 +70,27 @@ TEST(NoticeUrlTest, ConvertsEncodesAndRefuses) {
             EXPECT_FALSE(why.empty()) << c.name << ": a refusal says why";
         }
     }
+}
+
+// What the notice view keeps as one origin: scheme, host and port, however written.
+TEST(NoticeUrlTest, OriginOfAnAddress) {
+    const struct {
+        const char* url;
+        const char* origin;
+    } kOrigins[] = {
+        {"http://news.example/a/b?c#d", "http://news.example:80"},
+        {"http://news.example:80/", "http://news.example:80"},
+        {"HTTP://News.Example/", "http://news.example:80"},
+        {"https://news.example/", "https://news.example:443"},
+        {"http://news.example:8080/", "http://news.example:8080"},
+        {"http://user:pw@news.example/", "http://news.example:80"},
+        {"http://127.0.0.1:3000/x", "http://127.0.0.1:3000"},
+        {"file:///etc/passwd", ""},
+        {"about:blank", ""},
+        {"data:text/html,x", ""},
+        {"not an address", ""},
+    };
+    for (const auto& c : kOrigins) EXPECT_EQ(OriginOf(c.url), c.origin) << c.url;
 }
 
 }  // namespace
