@@ -45,12 +45,6 @@ bool IsHexDigest(std::string_view text) {
     return true;
 }
 
-bool HasControlBytes(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
 // "key VALUE" with this key.
 bool KeyLine(std::string_view& text, std::string_view key, std::string_view& value) {
     std::string_view line;
@@ -68,6 +62,12 @@ std::string LowerKey(CReleaseManifest::Kind kind, std::string_view name) {
 }
 
 }  // namespace
+
+bool HasManifestControlBytes(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
 
 const char* ManifestKindName(CReleaseManifest::Kind kind) {
     switch (kind) {
@@ -94,7 +94,7 @@ bool CReleaseManifest::ParseFields(std::string_view text, std::string* error) {
     if (!NextLine(text, line) || line != kHeader) return Fail(error, "no manifest header");
     if (!KeyLine(text, "release", value) || !Number(value, m_nRelease))
         return Fail(error, "no release number");
-    if (!KeyLine(text, "ver", value) || value.size() > kMaxVer || HasControlBytes(value))
+    if (!KeyLine(text, "ver", value) || value.size() > kMaxVer || HasManifestControlBytes(value))
         return Fail(error, "no version");
     m_strVer.assign(value);
     if (!KeyLine(text, "expires", value) || !Number(value, m_nExpires))
@@ -118,7 +118,7 @@ bool CReleaseManifest::ParseFields(std::string_view text, std::string* error) {
         if (!Number(sizeText, entry.size) || entry.size > kMaxFileSize)
             return Fail(error, "a file without a size");
         if (!IsHexDigest(digest)) return Fail(error, "a file without a SHA-256");
-        if (line.empty() || HasControlBytes(line)) return Fail(error, "a file without a name");
+        if (line.empty() || HasManifestControlBytes(line)) return Fail(error, "a file without a name");
         entry.name.assign(line);
         entry.sha256.assign(digest);
         if (!Add(std::move(entry))) return Fail(error, "a file named twice");

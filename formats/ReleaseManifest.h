@@ -55,3 +55,7 @@ private:
 };
 
 const char* ManifestKindName(CReleaseManifest::Kind kind);
+
+// Whether a text holds bytes that no manifest line may carry (control bytes, which
+// would end or bend a line).
+bool HasManifestControlBytes(std::string_view text);

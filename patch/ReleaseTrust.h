@@ -23,8 +23,7 @@ public:
     bool Enabled() const { return !m_keys.empty(); }
 
     // Whether the file at `path` is signed by the signature text in `signaturePath`.
-    bool FileSigned(const std::string& path, const std::string& signaturePath,
-                    uint64_t maxBytes) const;
+    bool FileSigned(const std::string& path, const std::string& signaturePath) const;
 
     // Reads and checks a manifest and its signature; the manifest is kept on success.
     // `installedPath` holds the highest release number installed so far.

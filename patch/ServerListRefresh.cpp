@@ -61,17 +61,6 @@ std::string ShownAddress(const std::string& address) {
 // it never becomes the launcher's list.
 bool IsServerList(const char* path) { return cfg::Read(cfg::kRegionNum, path) > 0; }
 
-int NotAServerList(const std::string& address) {
-    gui::AfxMessageBox("The server list from " + ShownAddress(address) + " could not be read.");
-    return 0;
-}
-
-int NotSigned(const std::string& address) {
-    gui::AfxMessageBox("The server list from " + ShownAddress(address) +
-                       " is not signed by the publisher.");
-    return 0;
-}
-
 void CopyVersion(char (&field)[32], const std::string& value) {
     size_t n = std::min(value.size(), sizeof field - 1);
     std::memcpy(field, value.data(), n);
@@ -88,9 +77,21 @@ bool CUpdateManager::ServerListSigned(const std::string& address, const std::str
         g_strModuleDir + cfg::kConfigTempFile + cfg::kSignatureSuffix;
     const bool ok = g_HttpDownloader.OpenUrl(address + cfg::kSignatureSuffix, kOpenFlags) &&
                     g_HttpDownloader.SaveToFile(signature, nullptr, 1024) &&
-                    m_trust.FileSigned(path, signature, m_limits.m_nServerList);
+                    m_trust.FileSigned(path, signature);
     os::DeleteFile(signature);
     return ok;
+}
+
+// A downloaded list is taken only when it names a region and, for a launcher with the
+// publisher's keys, carries their signature; otherwise it goes, and the player is told.
+bool CUpdateManager::TakeDownloadedList(const std::string& address, const char* path) {
+    const char* refusal = !IsServerList(path)                 ? "could not be read"
+                          : !ServerListSigned(address, path) ? "is not signed by the publisher"
+                                                              : nullptr;
+    if (!refusal) return true;
+    os::DeleteFile(path);
+    gui::AfxMessageBox("The server list from " + ShownAddress(address) + " " + refusal + ".");
+    return false;
 }
 
 int CUpdateManager::RefreshServerList() {
@@ -121,14 +122,7 @@ int CUpdateManager::RefreshServerList() {
             gui::AfxMessageBox(kCannotDownload);
             return 0;
         }
-        if (!IsServerList(cfg::kConfigPath)) {
-            os::DeleteFile(cfg::kConfigPath);
-            return NotAServerList(address);
-        }
-        if (!ServerListSigned(address, cfg::kConfigPath)) {
-            os::DeleteFile(cfg::kConfigPath);
-            return NotSigned(address);
-        }
+        if (!TakeDownloadedList(address, cfg::kConfigPath)) return 0;
     }
 
     // Phase B: the list of a region's web server.
@@ -158,14 +152,7 @@ int CUpdateManager::RefreshServerList() {
         gui::AfxMessageBox(kCannotDownload);
         return 0;
     }
-    if (!IsServerList(cfg::kConfigTempPath)) {
-        os::DeleteFile(cfg::kConfigTempPath);
-        return NotAServerList(address);
-    }
-    if (!ServerListSigned(address, cfg::kConfigTempPath)) {
-        os::DeleteFile(cfg::kConfigTempPath);
-        return NotSigned(address);
-    }
+    if (!TakeDownloadedList(address, cfg::kConfigTempPath)) return 0;
 
     CopyVersion(m_szOldVer, cfg::Read(cfg::kVer));
     CopyVersion(m_szNewVer, cfg::Read(cfg::kVer, cfg::kConfigTempPath));

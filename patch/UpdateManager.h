@@ -116,6 +116,7 @@ private:
 
     bool RunSelfUpdate();
     bool ServerListSigned(const std::string& address, const std::string& path);
+    bool TakeDownloadedList(const std::string& address, const char* path);
     // The stop flags of the job and of both downloaders.
     void RequestStop();
 

@@ -44,12 +44,6 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-bool HasControlBytes(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
 bool CReleaseContents::Collect(const std::string& releaseDir, const std::string& launcherDir) {
     m_files.clear();
     m_problems.clear();
@@ -72,7 +66,7 @@ const CReleaseFile* CReleaseContents::Find(Kind kind, std::string_view name) con
 
 void CReleaseContents::Add(Kind kind, std::string name, std::string path,
                            const std::string& listPath) {
-    if (HasControlBytes(name)) {
+    if (HasManifestControlBytes(name)) {
         m_problems.push_back(listPath + ": the name '" + Shown(name) +
                              "' holds control bytes, which a manifest cannot hold");
         return;

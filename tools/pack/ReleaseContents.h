@@ -20,9 +20,6 @@ inline constexpr const char* kCatalogueFile = cfg::kRemoteCatalogue + 1;
 inline constexpr const char* kVersionCheckFile = cfg::kRemoteVersionCheck + 1;
 inline constexpr const char* kLauncherListFile = cfg::kRemoteLauncherList + 1;
 
-// True when `text` holds a byte below 0x20 or DEL: a manifest line cannot hold it.
-bool HasControlBytes(std::string_view text);
-
 struct CReleaseFile {
     CReleaseManifest::Kind m_kind;
     std::string m_strName;  // as the manifest names it

@@ -74,7 +74,7 @@ int RunSign(const Args& args) {
     }
     if (manifest.m_strVer.empty())
         return UsageError(command, "needs --ver VER or a --server-list whose [common] Ver is set");
-    if (manifest.m_strVer.size() > CReleaseManifest::kMaxVer || HasControlBytes(manifest.m_strVer))
+    if (manifest.m_strVer.size() > CReleaseManifest::kMaxVer || HasManifestControlBytes(manifest.m_strVer))
         return UsageError(command, "the version is longer than " +
                                        std::to_string(CReleaseManifest::kMaxVer) +
                                        " bytes or holds control bytes");
