@@ -8,6 +8,8 @@
 // report by beacon what they reached.
 #include <dirent.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <chrono>
@@ -539,7 +541,11 @@ TEST_P(HostilePageTest, IsConfined) {
     }
     EXPECT_TRUE(PumpUntil([&] { return Reached(Own()).size() >= attack.reports.size(); }, 10000));
     PumpFor(500);  // for whatever the page set going to arrive
-    EXPECT_EQ(Reached(Own()), attack.reports) << "what the page reported";
+    // The beacons are requests of their own, which may reach the server in any order.
+    std::vector<std::string> reported = Reached(Own()), expected = attack.reports;
+    std::sort(reported.begin(), reported.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(reported, expected) << "what the page reported";
     EXPECT_EQ(Reached(Other()), std::vector<std::string>{}) << "what reached the other origin";
     std::vector<std::string> launched;
     for (const std::string& uri : attack.launched) launched.push_back(Replaced(uri));
