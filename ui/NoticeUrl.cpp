@@ -54,6 +54,35 @@ std::string PercentEncode(const std::string& text) {
     return out;
 }
 
+// "www.example.com/notice" or "localhost:8080": a host (letters, digits, '.' and '-', or
+// an IPv6 address in brackets), an optional numeric port, then nothing or a path, query
+// or fragment. Whatever has a scheme of its own ("javascript:", "mailto:x@y", "data:t/h")
+// fails this, since a port is digits only.
+bool IsBareHostAddress(const std::string& text) {
+    if (text.find("://") != std::string::npos) return false;
+    const size_t end = text.find_first_of("/?#");
+    const std::string authority = text.substr(0, end);
+    size_t i = 0;
+    if (!authority.empty() && authority[0] == '[') {
+        i = authority.find(']');
+        if (i == std::string::npos || i == 1) return false;
+        for (size_t k = 1; k < i; ++k)
+            if (!g_ascii_isxdigit(authority[k]) && authority[k] != ':' && authority[k] != '.')
+                return false;
+        ++i;
+    } else {
+        if (authority.empty() || !g_ascii_isalnum(authority[0])) return false;
+        while (i < authority.size() &&
+               (g_ascii_isalnum(authority[i]) || authority[i] == '.' || authority[i] == '-'))
+            ++i;
+    }
+    if (i == authority.size()) return true;
+    if (authority[i] != ':' || i + 1 == authority.size()) return false;
+    for (size_t k = i + 1; k < authority.size(); ++k)
+        if (!g_ascii_isdigit(authority[k])) return false;
+    return true;
+}
+
 struct UriUnref {
     void operator()(GUri* uri) const { g_uri_unref(uri); }
 };
@@ -79,6 +108,8 @@ bool MakeNoticeUrl(const std::string& notice, std::string* url, std::string* why
             *why = "control character in the address";
             return false;
         }
+    // An address typed without its scheme is a web address, as a browser takes it.
+    if (IsBareHostAddress(text)) text = "http://" + text;
     const std::string encoded = PercentEncode(text);
 
     GError* error = nullptr;

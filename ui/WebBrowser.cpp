@@ -30,18 +30,26 @@ void CWebBrowser::Navigate(const std::string& address, const void*, const void*,
     std::string url, why;
     if (!MakeNoticeUrl(address, &url, &why)) {
         os::OutputDebugString("CWebBrowser: address refused, " + why + "\n");
-        return;
+        m_bRefused = true;
+    } else {
+        m_strPendingUrl = url;
     }
-    m_strPendingUrl = url;
+    // The caller places and shows the control right after this call; a refused address
+    // takes it off again on the next turn, so what lies under it (the label) shows.
     PostMessage(WM_WEBBROWSER_OPEN);
 }
 
 LRESULT CWebBrowser::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg != WM_WEBBROWSER_OPEN) return CWnd::OnMessage(msg, wParam, lParam);
+    if (m_bRefused) {
+        ShowWindow(SW_HIDE);
+        return 0;
+    }
     if (m_strPendingUrl.empty() || m_pView) return 0;
     m_pView = MakeWebView(m_hWnd);
     if (!m_pView) {
         os::OutputDebugString("CWebBrowser: no web view on this platform\n");
+        ShowWindow(SW_HIDE);
         return 0;
     }
     m_pView->Open(std::exchange(m_strPendingUrl, std::string()));

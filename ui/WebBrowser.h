@@ -19,7 +19,8 @@ public:
     ~CWebBrowser() override;
 
     // Opens `address` (publisher's code page) in the control. Only the first call does
-    // anything; an address that is not http or https opens nothing. The flags, target
+    // anything; an address that is not http or https opens nothing and keeps the control
+    // hidden, as does a platform without a web view. The flags, target
     // frame, post data and headers are always null and not used.
     void Navigate(const std::string& address, const void* flags = nullptr, const void* targetFrameName = nullptr,
                   const void* postData = nullptr, const void* headers = nullptr);
@@ -30,6 +31,7 @@ protected:
 
 private:
     bool m_bNavigated = false;
+    bool m_bRefused = false;  // the address was refused: the control stays off
     std::string m_strPendingUrl;
     std::unique_ptr<IWebView> m_pView;
 };

@@ -11,15 +11,19 @@
 #include <thread>
 #include <unistd.h>
 
+#include <vector>
+
 namespace testing_support {
 
 CVirtualDisplay::~CVirtualDisplay() { Stop(); }
 
-bool CVirtualDisplay::Start(int width, int height, std::string* error) {
+bool CVirtualDisplay::Start(int width, int height, std::string* error, bool abstractSocketOnly) {
     m_log = (std::filesystem::temp_directory_path() / ("orvix-xvfb-" + std::to_string(getpid()) + ".log")).string();
     // -displayfd: the server takes a free display number and writes it to stdout.
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    if (!m_server.Start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, m_log)) {
+    std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    if (abstractSocketOnly) argv.insert(argv.end(), {"-nolisten", "unix"});
+    if (!m_server.Start(argv, m_log)) {
         *error = "Xvfb could not be started (is the xvfb package installed?)";
         return false;
     }

@@ -126,6 +126,7 @@ TEST_F(WebBrowserTest, SecondNavigateIsIgnoredAndTraced) {
 TEST_F(WebBrowserTest, RefusedAddressOpensNothingEver) {
     m_main.OpenNotice("javascript:alert(1)");
     m_backend.PumpAll();
+    EXPECT_FALSE(m_main.m_web.IsWindowVisible()) << "the label under the control shows";
     m_main.m_web.Navigate("http://notice.example/");
     m_backend.PumpAll();
     EXPECT_TRUE(m_views.Opens().empty());
@@ -148,6 +149,14 @@ TEST_F(WebBrowserTest, RepaintResizeAndShowingAgainDoNotNavigateAgain) {
     EXPECT_EQ(m_views.Opens().size(), 1u);
     EXPECT_EQ(m_views.ViewsMade(), 1);
     EXPECT_EQ(LastPlacement(), Expected("shown")) << "still at (20, 24) of the client area";
+}
+
+TEST_F(WebBrowserTest, WithoutAWebViewTheControlStaysOff) {
+    SetWebViewFactory(nullptr);
+    m_main.OpenNotice("http://notice.example/");
+    m_backend.PumpAll();
+    EXPECT_FALSE(m_main.m_web.IsWindowVisible());
+    EXPECT_TRUE(Traced("no web view"));
 }
 
 TEST_F(WebBrowserTest, ControlDestroyedBeforeTheLoopTurnOpensNothing) {

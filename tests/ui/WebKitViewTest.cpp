@@ -7,6 +7,8 @@
 // process runs in WebKit's sandbox, and hostile pages that try to get out of the view
 // report by beacon what they reached.
 #include <dirent.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualDisplay.h"
 #include "ui/WebBrowser.h"
+#include "ui/gtk/SandboxDisplay.h"
 #include "ui/gtk/UriLauncher.h"
 #include "ui/gtk/WebKitView.h"
 
@@ -79,6 +82,20 @@ const char kGreedy[] =
     "</script></body></html>\n"
     "EOF\n";
 const char kRedirect[] = "printf 'Status: 302 Found\\r\\nLocation: /page.cgi\\r\\n\\r\\n'\n";
+
+// A listening Unix socket at `path`, as an X server makes one; -1 on failure.
+int ListeningSocketAt(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path) return -1;
+    path.copy(address.sun_path, path.size());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 class CMain : public CWnd {
 public:
@@ -561,8 +578,8 @@ INSTANTIATE_TEST_SUITE_P(Attacks, HostilePageTest, testing::ValuesIn(kAttacks),
                          });
 
 // The notice address redirects away: to another origin, or to a local file. The view
-// loads neither, and the control shows what it shows for an address it refuses: the
-// control with no view on it. A redirect to another origin leaves the web process
+// loads neither, and the control is taken off as for an address it refuses: what lies
+// under it shows. A redirect to another origin leaves the web process
 // alive. One to a local file does not: WebKit's own web process refuses it and reports
 // the failure with the file's address, and the launcher's side of WebKit then ends the
 // process as misbehaving, before any signal of the view runs.
@@ -588,9 +605,7 @@ TEST_P(RefusedRedirectTest, LeavesTheControlsFace) {
     testing_support::WriteScript(m_docroot / "away.cgi",
                                  "printf 'Status: 302 Found\\r\\nLocation: " +
                                      Replaced(GetParam().location) + "\\r\\n\\r\\n'\n");
-    // The face of the control with no view on it, as a refused address leaves it.
-    m_main.m_web.MoveWindow(kNotice, true);
-    m_main.m_web.ShowWindow(SW_SHOW);
+    // What lies under the control, as a refused address leaves it.
     PumpFor(200);
     const uint32_t face = NoticePixel({300, 300});
     OpenNotice(m_server->Url("/away.cgi"));
@@ -602,6 +617,7 @@ TEST_P(RefusedRedirectTest, LeavesTheControlsFace) {
     PumpFor(1000);
     EXPECT_EQ(Reached(Other()), std::vector<std::string>{});
     EXPECT_EQ(View(), nullptr) << "the view still shows, at " << ViewUri();
+    EXPECT_FALSE(m_main.m_web.IsWindowVisible());
     EXPECT_EQ(NoticePixel({300, 300}), face);
     if (GetParam().processLives) {
         EXPECT_FALSE(Traced("web process ended"));
@@ -622,5 +638,54 @@ INSTANTIATE_TEST_SUITE_P(Redirects, RefusedRedirectTest, testing::ValuesIn(kRedi
                          [](const testing::TestParamInfo<Redirect>& info) {
                              return std::string(info.param.name);
                          });
+
+// An X server reached only through its abstract socket is out of the sandboxed web
+// process's reach; WebKit would abort the whole program when that process cannot open
+// the display. No web process starts, the control stays off and the window works.
+class AbstractDisplayTest : public WebKitViewTest {
+protected:
+    static void SetUpTestSuite() {
+        s_display = std::make_unique<CVirtualDisplay>();
+        std::string error;
+        if (!s_display->Start(1024, 768, &error, true) || !CGtkBackend::OpenDisplay(&error))
+            s_error = error;
+        s_noSandbox = SandboxUnavailable();
+    }
+};
+
+TEST_F(AbstractDisplayTest, ShowsNoPageAndStartsNoWebProcess) {
+    OpenNotice(m_server->Url("/page.cgi"));
+    EXPECT_TRUE(PumpUntil([&] { return Traced("notice page: not shown"); }, 5000));
+    PumpFor(1000);
+    EXPECT_EQ(View(), nullptr);
+    EXPECT_TRUE(WebProcesses().empty());
+    EXPECT_FALSE(m_main.m_web.IsWindowVisible());
+    ASSERT_TRUE(m_main.PostMessage(WM_PROBE));
+    EXPECT_TRUE(PumpUntil([&] { return m_main.probes == 1; }, 5000));
+}
+
+// Which displays the sandbox reaches: a local one by its socket file only.
+TEST(SandboxDisplayTest, LocalDisplaysNeedTheirSocketFile) {
+    CTempDir folder;
+    const std::string socket = folder / "X7";
+    const int fd = ListeningSocketAt(socket);
+    ASSERT_GE(fd, 0);
+    std::ofstream(folder / "X8") << "not a socket";
+    struct Case {
+        const char* display;
+        bool reaches;
+    } const cases[] = {
+        {":7", true},          {":7.0", true},   {"unix:7", true},  {":8", false},
+        {":9", false},         {"unix:9.1", false}, {"host.example:0", true},
+        {"127.0.0.1:3", true}, {"/private/tmp/launch-x/org.x:0", true},
+        {"", false},           {":", false},     {":x", false},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(SandboxReachesX11Display(c.display, &why, folder.Path()), c.reaches) << c.display;
+        EXPECT_EQ(why.empty(), c.reaches) << c.display << ": " << why;
+    }
+    close(fd);
+}
 
 }  // namespace

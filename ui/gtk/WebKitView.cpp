@@ -5,6 +5,7 @@
 #include "platform/gui/Kernel.h"
 #include "platform/os/Trace.h"
 #include "ui/NoticeUrl.h"
+#include "ui/gtk/SandboxDisplay.h"
 #include "ui/gtk/UriLauncher.h"
 
 namespace {
@@ -28,8 +29,8 @@ CWebKitView::CWebKitView(gui::CGtkBackend& backend, gui::HWND child)
 
 CWebKitView::~CWebKitView() {
     if (m_view) {
-        // Not left on show without the policies above.
-        TakeOff();
+        // Not left on show without the policies above; the control is going itself.
+        if (gui::CKernel::Get()) m_backend.SetNativeWidget(m_child, nullptr);
         g_signal_handlers_disconnect_by_data(m_view, this);
         webkit_web_view_stop_loading(m_view);
         g_object_unref(m_view);
@@ -109,7 +110,11 @@ void CWebKitView::HandOver(WebKitNavigationAction* action) {
 }
 
 void CWebKitView::TakeOff() {
-    if (gui::CKernel::Get()) m_backend.SetNativeWidget(m_child, nullptr);
+    gui::CKernel* kernel = gui::CKernel::Get();
+    if (!kernel) return;
+    m_backend.SetNativeWidget(m_child, nullptr);
+    // The control goes too, so that what lies under it shows, as for a refused address.
+    kernel->ShowWindow(m_child, gui::SW_HIDE);
 }
 
 gboolean CWebKitView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -220,6 +225,12 @@ gboolean CWebKitView::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GErr
 
 void InstallWebKitViews(gui::CGtkBackend& backend) {
     SetWebViewFactory([&backend](gui::HWND child) -> std::unique_ptr<IWebView> {
+        // Never a web process outside the sandbox: no notice page instead.
+        std::string why;
+        if (!SandboxReachesDefaultDisplay(&why)) {
+            os::OutputDebugString("notice page: not shown, " + why + "\n");
+            return nullptr;
+        }
         return std::make_unique<CWebKitView>(backend, child);
     });
 }

@@ -13,8 +13,9 @@
 //   downloads cancelled, certificate errors stay errors; no script bridge, no file
 //   access, nothing kept on disk (ephemeral);
 // - a first load that is refused, or a web process that dies, takes the view off the
-//   control, which then shows what it shows for an address it refuses; the window
-//   around it goes on working.
+//   control, which is hidden as for an address it refuses; the window around it goes
+//   on working;
+// - no view at all where the sandbox cannot reach the display (ui/gtk/SandboxDisplay.h).
 
 #include <webkit2/webkit2.h>
 
@@ -56,7 +57,8 @@ private:
     // Hands the action's address to the player's browser, unless one went less than a
     // second ago.
     void HandOver(WebKitNavigationAction* action);
-    // Off the control: what is under it shows, as for a refused address.
+    // The view off the control and the control hidden: what is under it shows, as for
+    // a refused address.
     void TakeOff();
 
     gui::CGtkBackend& m_backend;
