@@ -166,7 +166,10 @@ void CGtkBackend::CreateNative(HWND wnd, const RECT& rect, HWND owner) {
     g_signal_connect(w, "button-press-event", G_CALLBACK(OnButton), t);
     g_signal_connect(w, "button-release-event", G_CALLBACK(OnButton), t);
     g_signal_connect(w, "motion-notify-event", G_CALLBACK(OnMotion), t);
-    // After GTK's own handler, so that keys the web view takes stay with it.
+    // After GTK's own handler, so that keys the web view takes stay with it; before it
+    // while no child has the focus, as GTK's window bindings would take Tab, the arrows,
+    // space and Enter for focus moves of their own.
+    g_signal_connect(w, "key-press-event", G_CALLBACK(OnKeyFirst), t);
     g_signal_connect_after(w, "key-press-event", G_CALLBACK(OnKey), t);
     g_signal_connect(w, "delete-event", G_CALLBACK(OnDelete), t);
     g_signal_connect(w, "configure-event", G_CALLBACK(OnConfigure), t);
@@ -439,10 +442,26 @@ gboolean CGtkBackend::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter: vk = VK_RETURN; break;
     case GDK_KEY_Escape: vk = VK_ESCAPE; break;
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab: vk = VK_TAB; break;  // Shift+Tab arrives as ISO_Left_Tab
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space: vk = VK_SPACE; break;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: vk = VK_UP; break;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: vk = VK_DOWN; break;
     default: return FALSE;
     }
-    if (CKernel* k = CKernel::Get()) k->InputKey(t.hwnd, vk);
+    const bool shift = (event->state & GDK_SHIFT_MASK) != 0 || event->keyval == GDK_KEY_ISO_Left_Tab;
+    if (CKernel* k = CKernel::Get()) k->InputKey(t.hwnd, vk, shift);
     return TRUE;
+}
+
+gboolean CGtkBackend::OnKeyFirst(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
+    if (focus && focus != widget) return FALSE;
+    return OnKey(widget, event, data);
 }
 
 gboolean CGtkBackend::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {

@@ -72,6 +72,7 @@ private:
     static gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer data);
     static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer data);
     static gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer data);
+    static gboolean OnKeyFirst(GtkWidget* widget, GdkEventKey* event, gpointer data);
     static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer data);
     static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer data);
     static gboolean OnFocusIn(GtkWidget* widget, GdkEventFocus* event, gpointer data);
