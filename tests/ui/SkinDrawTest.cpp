@@ -106,6 +106,18 @@ TEST_F(SkinTest, DrawServerMarksTheHoveredRowAndThePressedRegionInTheirRowsOnly)
     }
 }
 
+// A name too long for its row ends in "…" at the row's text edge: the cut end shows the
+// low dots, not the upper half of a letter cut off.
+TEST_F(SkinTest, DrawServerEndsANameTooLongForItsRowWithAnEllipsis) {
+    CRecords records({std::string(80, 'W')});
+    records.owned[0]->isp[0] = '\0';  // the name gets the row up to 5 pixels off its right edge
+    CCanvas canvas(kW, kH);
+    m_brush->DrawServer(canvas.Skin(), records.Servers(), -1, -1, 0);
+    EXPECT_FALSE(InkIn(canvas.Surface(), {581, 167, 690, 176}).IsEmpty()) << "no letters";
+    EXPECT_TRUE(InkIn(canvas.Surface(), {708, 167, 725, 176}).IsEmpty()) << "cut mid-letter";
+    EXPECT_FALSE(InkIn(canvas.Surface(), {708, 176, 725, 185}).IsEmpty()) << "no ellipsis";
+}
+
 TEST_F(SkinTest, DrawServerShowsTheScrolledRegionsInTheFirstRecordsRows) {
     CRecords five({"Region A", "Region B", "Region C", kChineseName, "Region E"});
     CRecords shown({"Region C", kChineseName, "Region E"});
