@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/ActivationListener.h"
+#include "app/DesktopIdentity.h"
 #include "app/HandCursor.h"
 #include "app/LauncherDlg.h"
 #include "app/StartupId.h"
@@ -113,6 +114,7 @@ gui::BOOL CLauncherApp::InitInstance() {
         m_startError = displayError;
         return FALSE;
     }
+    SetDesktopClass();
     gui::CGtkBackend backend;
     gui::CKernel kernel(backend);
     InstallWebKitViews(backend);
@@ -128,6 +130,7 @@ gui::BOOL CLauncherApp::InitInstance() {
     gui::ICursorProvider* previousCursors = gui::SetCursorProvider(&hand);
     g_nSkinDialogTemplate = 129;
     g_pBrush = m_skin.Brush();
+    if (!SetWindowIconFromSkin()) os::OutputDebugString("The skin has no window icon\n");
 
     CProgressDlg* progress = GetProgressDlg();
     progress->SetUpdateManager(&g_UpdateManager);

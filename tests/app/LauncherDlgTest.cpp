@@ -378,7 +378,9 @@ TEST_F(LauncherDlgTest, KeysMoveTheMarkAndStartWithIt) {
         const int row = c.marked - c.first;
         for (int r = 0; r < std::min(c.regions, 3); ++r) EXPECT_EQ(Shown(IDC_MARKED_0 + r), r == row) << r;
         EXPECT_EQ(m_dlg->Servers().ChosenRegion(), c.marked);
-        if (c.regions > 3) EXPECT_EQ(Shown(IDC_DOWN_ON), c.first < c.regions - 3);
+        if (c.regions > 3) {
+            EXPECT_EQ(Shown(IDC_DOWN_ON), c.first < c.regions - 3);
+        }
         m_brush.servers.clear();
         m_dlg->Invalidate(true);
         Backend().PumpAll();
@@ -420,7 +422,9 @@ TEST_F(LauncherDlgTest, TabMovesAVisibleFocusBetweenTheListAndStart) {
         EXPECT_EQ(m_dlg->KeyboardFocus(), s.now);
         EXPECT_TRUE(m_dlg->FocusShown());
         EXPECT_TRUE(covered(CLauncherDlg::FocusRect(s.now)));
-        if (shown) EXPECT_TRUE(covered(before)) << "the old frame stays";
+        if (shown) {
+            EXPECT_TRUE(covered(before)) << "the old frame stays";
+        }
         Backend().PumpAll();
         ASSERT_FALSE(m_brush.focus.empty());
         const gui::RECT drawn{m_brush.focus.back().left, m_brush.focus.back().top, m_brush.focus.back().right,

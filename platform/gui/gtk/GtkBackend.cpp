@@ -1,8 +1,11 @@
 #include "platform/gui/gtk/GtkBackend.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 #include "platform/gui/Cursor.h"
 #include "platform/gui/Kernel.h"
@@ -72,6 +75,21 @@ bool CGtkBackend::OpenDisplay(std::string* error) {
     }
     if (!opened && error) *error = "Cannot open a display: no X11 or Wayland session is reachable";
     return opened == 1;
+}
+
+guint32 CGtkBackend::UserTime(GtkWidget* window) {
+    const guint32 now = gtk_get_current_event_time();
+    if (now != GDK_CURRENT_TIME) return now;
+    GdkWindow* g = window ? gtk_widget_get_window(window) : nullptr;
+    if (g && GDK_IS_X11_WINDOW(g)) return gdk_x11_get_server_time(g);
+    return GDK_CURRENT_TIME;
+}
+
+bool CGtkBackend::HasWindowManager(GtkWidget* window) {
+    GdkScreen* screen = window ? gtk_widget_get_screen(window) : gdk_screen_get_default();
+    if (!screen || !GDK_IS_X11_SCREEN(screen)) return true;  // elsewhere the compositor is one
+    const char* name = gdk_x11_screen_get_window_manager_name(screen);
+    return name && std::string_view(name) != "unknown";
 }
 
 CGtkBackend::CGtkBackend() = default;
@@ -226,7 +244,7 @@ void CGtkBackend::ShowNative(HWND wnd, NativeShow show) {
         // The kernel has already given a maximised window its rectangle.
         gtk_window_deiconify(win);
         gtk_widget_show(t->window);
-        gtk_window_present(win);
+        gtk_window_present_with_time(win, UserTime(t->window));
         break;
     }
 }
@@ -321,6 +339,15 @@ void CGtkBackend::OpenBox(uint64_t box, const std::string& text, const std::stri
                                                GTK_MESSAGE_INFO, GTK_BUTTONS_OK, nullptr);
     g_object_set(dialog, "text", ToUtf8(text).c_str(), "use-markup", FALSE, nullptr);
     gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(caption).c_str());
+    // GTK places the box itself: over its owner, or in the middle of the screen.
+    gtk_window_set_position(GTK_WINDOW(dialog), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    if (!HasWindowManager(parent ? GTK_WIDGET(parent) : nullptr)) {
+        // No window manager draws a title bar: the box draws its own, with the title.
+        GtkWidget* bar = gtk_header_bar_new();
+        gtk_header_bar_set_title(GTK_HEADER_BAR(bar), ToUtf8(caption).c_str());
+        gtk_widget_show(bar);
+        gtk_window_set_titlebar(GTK_WINDOW(dialog), bar);
+    }
     auto* opened = new OpenedBox{box, false};
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer data) {
                          AnswerBox(static_cast<OpenedBox*>(data));
@@ -339,7 +366,7 @@ void CGtkBackend::OpenBox(uint64_t box, const std::string& text, const std::stri
         if (GdkDisplay* display = gdk_display_get_default()) gdk_seat_ungrab(gdk_display_get_default_seat(display));
     }
     gtk_widget_show(dialog);
-    gtk_window_present(GTK_WINDOW(dialog));
+    gtk_window_present_with_time(GTK_WINDOW(dialog), UserTime(dialog));
 }
 
 void CGtkBackend::SetNativeWidget(HWND child, GtkWidget* widget) {
