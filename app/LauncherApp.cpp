@@ -16,6 +16,7 @@
 #include "patch/UpdateManager.h"
 #include "patch/PatchLocations.h"
 #include "patch/PendingLauncherFiles.h"
+#include "platform/gui/FontMap.h"
 #include "platform/gui/Kernel.h"
 #include "platform/gui/gtk/GtkBackend.h"
 #include "platform/os/InitOrder.h"
@@ -115,6 +116,7 @@ gui::BOOL CLauncherApp::InitInstance() {
         return FALSE;
     }
     SetDesktopClass();
+    gui::AllowFontFallback();  // on screen a missing font gives way to any that has the text
     gui::CGtkBackend backend;
     gui::CKernel kernel(backend);
     InstallWebKitViews(backend);
