@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/ActivationListener.h"
+#include "app/DesktopIdentity.h"
 #include "app/HandCursor.h"
 #include "app/LauncherDlg.h"
 #include "app/StartupId.h"
@@ -15,6 +16,7 @@
 #include "patch/UpdateManager.h"
 #include "patch/PatchLocations.h"
 #include "patch/PendingLauncherFiles.h"
+#include "platform/gui/FontMap.h"
 #include "platform/gui/Kernel.h"
 #include "platform/gui/gtk/GtkBackend.h"
 #include "platform/os/InitOrder.h"
@@ -113,6 +115,8 @@ gui::BOOL CLauncherApp::InitInstance() {
         m_startError = displayError;
         return FALSE;
     }
+    SetDesktopClass();
+    gui::AllowFontFallback();  // on screen a missing font gives way to any that has the text
     gui::CGtkBackend backend;
     gui::CKernel kernel(backend);
     InstallWebKitViews(backend);
@@ -128,6 +132,7 @@ gui::BOOL CLauncherApp::InitInstance() {
     gui::ICursorProvider* previousCursors = gui::SetCursorProvider(&hand);
     g_nSkinDialogTemplate = 129;
     g_pBrush = m_skin.Brush();
+    if (!SetWindowIconFromSkin()) os::OutputDebugString("The skin has no window icon\n");
 
     CProgressDlg* progress = GetProgressDlg();
     progress->SetUpdateManager(&g_UpdateManager);

@@ -166,7 +166,7 @@ BOOL CLauncherDlg::OnInitDialog() {
         m_servers.InitialSelection(stored);
         UpdateRowLooks();
         UpdateScrollIndicators();
-        InvalidateRect(&kListArea, true);
+        InvalidateList();
     } else {
         for (CImageButton& b : m_btnMarked) b.ShowWindow(SW_HIDE);
         for (CImageButton& b : m_btnUnmarked) b.ShowWindow(SW_HIDE);
@@ -219,18 +219,26 @@ BOOL CLauncherDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) == STN_CLICKED) {
         switch (id) {
         case IDC_START: OnStart(); return TRUE;
-        case IDC_UNMARKED_0: m_servers.MarkRow(0); UpdateRowLooks(); return TRUE;
-        case IDC_UNMARKED_1: m_servers.MarkRow(1); UpdateRowLooks(); return TRUE;
-        case IDC_UNMARKED_2: m_servers.MarkRow(2); UpdateRowLooks(); return TRUE;
+        case IDC_UNMARKED_0: ChangeMark(0); return TRUE;
+        case IDC_UNMARKED_1: ChangeMark(1); return TRUE;
+        case IDC_UNMARKED_2: ChangeMark(2); return TRUE;
         case IDC_MARKED_0:
         case IDC_MARKED_1:
-        case IDC_MARKED_2: m_servers.ClearMark(); UpdateRowLooks(); return TRUE;
+        case IDC_MARKED_2: ChangeMark(-1); return TRUE;
         case IDC_SCROLL_UP: Scroll(false); return TRUE;
         case IDC_SCROLL_DOWN: Scroll(true); return TRUE;
         default: break;
         }
     }
     return CSkinDialog::OnCommand(wParam, lParam);
+}
+
+void CLauncherDlg::ChangeMark(int row) {
+    if (row < 0) m_servers.ClearMark();
+    else m_servers.MarkRow(row);
+    UpdateRowLooks();
+    // The rows' chosen look goes with the mark.
+    InvalidateList();
 }
 
 void CLauncherDlg::Scroll(bool down) {
@@ -240,8 +248,49 @@ void CLauncherDlg::Scroll(bool down) {
         UpdateScrollIndicators();
         UpdateRowLooks();
     }
+    InvalidateList();
+}
+
+void CLauncherDlg::InvalidateList() {
     InvalidateRect(&kListArea, true);
     InvalidateRect(&kScrollTrack, true);
+    for (int row = 0; row < 3; ++row) InvalidateRow(row);
+}
+
+void CLauncherDlg::MoveMark(int step) {
+    if (!m_servers.MoveMark(step)) return;
+    UpdateRowLooks();
+    UpdateScrollIndicators();
+    InvalidateList();
+}
+
+gui::RECT CLauncherDlg::FocusRect(Focus focus) {
+    // Around the mark buttons and the rows; around the Start button's picture.
+    return focus == Focus::List ? gui::RECT{552, 165, 728, 228} : gui::RECT{572, 289, 722, 335};
+}
+
+void CLauncherDlg::InvalidateFocus() {
+    // The frame lies up to 3 pixels outside its rectangle.
+    const gui::RECT r = FocusRect(m_focus);
+    const gui::RECT around{r.left - 3, r.top - 3, r.right + 3, r.bottom + 3};
+    InvalidateRect(&around, true);
+}
+
+void CLauncherDlg::OnKeyDown(UINT vk) {
+    switch (vk) {
+    case VK_UP: MoveMark(-1); return;
+    case VK_DOWN: MoveMark(1); return;
+    case VK_RETURN:
+    case VK_SPACE: OnStart(); return;
+    case VK_TAB:
+        // Two places: Tab and Shift+Tab both go to the other one.
+        if (m_bFocusShown) InvalidateFocus();
+        m_focus = m_focus == Focus::List ? Focus::Start : Focus::List;
+        m_bFocusShown = true;
+        InvalidateFocus();
+        return;
+    default: Default(); return;
+    }
 }
 
 LRESULT CLauncherDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -281,6 +330,13 @@ void CLauncherDlg::OnTimer(UINT_PTR id) {
         KillTimer(kBlinkStepTimer);
         KillTimer(kBlinkPauseTimer);
         KillTimer(kPointerOnButtonTimer);
+        // The pointer went from a row straight onto a button: the window saw no move
+        // off the row, so the hover ends here.
+        if (m_servers.m_nHoverRow >= 0) {
+            const int old = m_servers.m_nHoverRow;
+            m_servers.m_nHoverRow = -1;
+            InvalidateRow(old);
+        }
         break;
     default:
         break;
@@ -329,8 +385,13 @@ void CLauncherDlg::OnPaint() {
         g_pBrush->DrawMainPic(&skin, reinterpret_cast<::RECT*>(&m_rcMainBtn[2]), m_rcWindow.Width(),
                               m_rcWindow.Height(), m_nBackground);
         if (m_servers.RegionCount() > 3) g_pBrush->DrawImage(&skin, 746, ThumbY(), skin_ids::kScrollThumb);
-        g_pBrush->DrawServer(&skin, m_servers.Servers(), m_servers.m_nHoverRow, m_servers.ClickedRegion(),
+        // The chosen look goes to the marked region alone, the one Start takes.
+        g_pBrush->DrawServer(&skin, m_servers.Servers(), m_servers.m_nHoverRow, m_servers.MarkedRegion(),
                              m_servers.FirstRegion());
+        if (m_bFocusShown) {
+            const gui::RECT f = FocusRect(m_focus);
+            g_pBrush->DrawFocus(&skin, ::RECT{f.left, f.top, f.right, f.bottom});
+        }
     }
     gui::RECT label = kNoticeLabel;
     mem.DrawText("Notice", &label, DT_LEFT | DT_TOP);
@@ -374,6 +435,8 @@ void CLauncherDlg::OnMouseMove(UINT flags, gui::POINT point) {
 void CLauncherDlg::OnLButtonDown(UINT, gui::POINT point) {
     if (m_servers.HitTest(::POINT{point.x, point.y}) >= 0) {
         const bool start = m_servers.Press(::POINT{point.x, point.y});
+        UpdateRowLooks();  // the pressed region is the marked one now
+        InvalidateList();
         if (start) OnStart();
         HandCursorOverRow(point);
     }

@@ -76,6 +76,13 @@ public:
     // y of the scroll thumb, or -1 when none is drawn.
     int ThumbY() const;
 
+    // The two places the keyboard focus moves between with Tab.
+    enum class Focus { List, Start };
+    Focus KeyboardFocus() const { return m_focus; }
+    bool FocusShown() const { return m_bFocusShown; }
+    // Where the focus frame goes around each place (client coordinates).
+    static gui::RECT FocusRect(Focus focus);
+
 protected:
     gui::BOOL OnInitDialog() override;
     void OnOK() override {}
@@ -94,14 +101,20 @@ protected:
     void OnLButtonDown(gui::UINT flags, gui::POINT point) override;
     void OnLButtonUp(gui::UINT flags, gui::POINT point) override;
     void OnLButtonDblClk(gui::UINT flags, gui::POINT point) override;
+    void OnKeyDown(gui::UINT vk) override;
 
 private:
     // The picture controls with the objects bound to them.
     std::array<std::pair<gui::UINT, CImageButton*>, 16> Pictures();
     void SetUpPictures();
+    void ChangeMark(int row);  // marks the region of `row`; -1 clears the mark
     void Scroll(bool down);
     void HandCursorOverRow(gui::POINT point);
     void InvalidateRow(int row);
+    // The list with its rows, whose highlights reach past the list area, and the track.
+    void InvalidateList();
+    void InvalidateFocus();
+    void MoveMark(int step);
 
     Services m_services;
     cfg::CServerList m_servers;
@@ -121,6 +134,8 @@ private:
     int32_t m_nBackground = 0;
     int32_t m_bNoticePending = 1;
     bool m_bAreasSet = false;
+    Focus m_focus = Focus::List;
+    bool m_bFocusShown = false;  // the frame shows from the first Tab on
     std::array<gui::RECT, 6> m_rcMainBtn{};
 };
 

@@ -6,10 +6,15 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <string>
 
 // For the launcher that hands over; "" when there is nothing to give.
 std::string StartupIdForHandOver();
 
-// For the first launcher: presents `window` as the asking launcher's start-up.
+// The time stamp of a start-up id ("..._TIME<ms>"), 0 when it carries none.
+uint32_t StartupIdTime(const std::string& id);
+
+// For the first launcher: presents `window` as the asking launcher's start-up, with the
+// id's time stamp, else the X server's current time, never 0.
 void PresentWithStartupId(GtkWidget* window, const std::string& id);

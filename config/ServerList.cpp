@@ -74,6 +74,24 @@ void CServerList::MarkRow(int row) {
     if (region < 0 || region >= static_cast<int>(m_pMarked.size())) return;
     std::fill(m_pMarked.begin(), m_pMarked.end(), 0);
     m_pMarked[region] = 1;
+    // What the list shows as chosen is what Start takes, also after a press.
+    m_bUseMark = true;
+}
+
+void CServerList::MarkRegion(int region) {
+    if (region < 0 || region >= static_cast<int>(m_pMarked.size())) return;
+    if (region < m_nFirstRegion) m_nFirstRegion = region;
+    if (region >= m_nFirstRegion + kVisibleRows) m_nFirstRegion = region - kVisibleRows + 1;
+    MarkRow(region - m_nFirstRegion);
+}
+
+bool CServerList::MoveMark(int step) {
+    if (m_nRegionCount <= 0) return false;
+    const int marked = MarkedRegion();
+    const int target = marked < 0 ? ChosenRegion() : std::clamp(marked + step, 0, m_nRegionCount - 1);
+    if (target == marked) return false;
+    MarkRegion(target);
+    return true;
 }
 
 void CServerList::ClearMark() { std::fill(m_pMarked.begin(), m_pMarked.end(), 0); }
@@ -95,6 +113,10 @@ bool CServerList::Press(POINT pt) {
     const int region = HitTest(pt);
     if (region < 0) return false;
     m_nClickedRegion = region;
+    if (static_cast<size_t>(region) < m_pMarked.size()) {
+        std::fill(m_pMarked.begin(), m_pMarked.end(), 0);
+        m_pMarked[region] = 1;
+    }
     if (pt.x <= kStartPressX) return false;
     m_bUseMark = false;
     return true;
@@ -117,6 +139,11 @@ int CServerList::ChosenRegion() const {
 
 const ServerInfo* CServerList::Server(int region) const {
     return region >= 0 && region < kMaxRegions ? m_pServers[region].get() : nullptr;
+}
+
+int CServerList::MarkedRegion() const {
+    auto marked = std::find(m_pMarked.begin(), m_pMarked.end(), 1);
+    return marked == m_pMarked.end() ? -1 : static_cast<int>(marked - m_pMarked.begin());
 }
 
 bool CServerList::IsMarked(int region) const {

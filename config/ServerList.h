@@ -29,7 +29,13 @@ public:
     // Marks the stored region `serverId` (when it names one) and scrolls it into view.
     void InitialSelection(int serverId);
 
-    void MarkRow(int row);  // marks the region row `row` shows, alone
+    // Marks the region row `row` shows, alone; Start takes the mark again.
+    void MarkRow(int row);
+    // Marks `region` alone, as MarkRow does, and scrolls it into view.
+    void MarkRegion(int region);
+    // Moves the mark `step` regions on, stopping at the ends; with nothing marked, marks
+    // the region Start would take. False when nothing changed.
+    bool MoveMark(int step);
     void ClearMark();
     void ScrollUp();
     void ScrollDown();
@@ -37,7 +43,8 @@ public:
     // The region of the row under `pt`, or -1.
     int HitTest(POINT pt) const;
 
-    // A left-button press; true when it asks for Start.
+    // A left-button press; the pressed region becomes the marked one too, so that the
+    // list shows one choice. True when it asks for Start.
     bool Press(POINT pt);
     // A double click; true when it asks for Start.
     bool DoubleClick(POINT pt);
@@ -53,6 +60,8 @@ public:
     int FirstRegion() const { return m_nFirstRegion; }
     int ClickedRegion() const { return m_nClickedRegion; }
     bool IsMarked(int region) const;
+    // The marked region, or -1.
+    int MarkedRegion() const;
     bool UseMark() const { return m_bUseMark; }
     const char* Notice() const { return m_szNotice; }
 

@@ -373,6 +373,7 @@ bool DrawBitmap(cairo_t* cr, PangoContext* ctx, unsigned id) {
     case ids::kScrollDownHot: DrawScrollButton(cr, false, Look::Hot); return true;
     case ids::kScrollDownPressed: DrawScrollButton(cr, false, Look::Pressed); return true;
     case ids::kScrollThumb: DrawScrollThumb(cr); return true;
+    case ids::kAppIcon: DrawEmblem(cr, 0, 0, ids::kAppIconSize); return true;
     default:
         for (int variant = 0; variant < 3; ++variant)
             if (id == ids::kMainPicture[variant]) {

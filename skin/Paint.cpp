@@ -68,6 +68,10 @@ PangoLayout* MakeLayout(cairo_t* cr, PangoContext* ctx, const std::string& utf8,
                                                                          : PANGO_ALIGN_LEFT);
     } else {
         pango_layout_set_single_paragraph_mode(layout, TRUE);
+        if (style.ellipsize && width > 0) {
+            pango_layout_set_width(layout, width * PANGO_SCALE);
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        }
     }
     // Plain text, never markup: names and status texts come from outside.
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));

@@ -40,6 +40,7 @@ struct TextStyle {
     Align align = Align::Left;
     bool shadow = false;    // a dark shadow one pixel down-right, for text on pictures
     bool wrap = false;      // word-wrapped to the box's width, else one line
+    bool ellipsize = false; // one line too wide for the box ends in "…"
     double spacing = 0;     // extra letter spacing in pixels
 };
 

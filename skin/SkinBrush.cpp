@@ -269,10 +269,30 @@ void CSkinBrush::DrawServer(ISkinDC* dc, ServerInfo* const* servers, int hoverRo
         name.rgb = chosen ? 0xFFF6DC : hot ? 0xFFFFFF : kText;
         name.weight = chosen ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL;
         name.shadow = true;
+        name.ellipsize = true;
         const int nameRight = box.right - 5 - (ispWidth > 0 ? ispWidth + 6 : 0);
         DrawText(cr, ctx, CleanUtf8(m_host->ToUtf8(Field(info->name, sizeof info->name))),
                  RECT{box.left + 6, box.top, nameRight, box.bottom}, name);
     }
+}
+
+void CSkinBrush::DrawFocus(ISkinDC* dc, RECT rect) {
+    cairo_t* cr = dc ? dc->GetCairo() : nullptr;
+    if (!cr || IsEmpty(rect)) return;
+    CCairoState state(cr);
+    const double x = rect.left, y = rect.top, w = rect.right - rect.left, h = rect.bottom - rect.top;
+    // A brass ring with a dark edge inside it, so that it reads on light and dark art.
+    cairo_new_path(cr);
+    RoundedRect(cr, x - 2, y - 2, w + 4, h + 4, 5);
+    SetColor(cr, kBrassLight, 0.95);
+    cairo_set_line_width(cr, 2);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_stroke(cr);
+    cairo_new_path(cr);
+    RoundedRect(cr, x - 0.5, y - 0.5, w + 1, h + 1, 4);
+    SetColor(cr, kShadow, 0.7);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
 }
 
 void CSkinBrush::DrawMainBtns(ISkinDC* dc, RECT* const areas, int hovered, int wide) {

@@ -27,6 +27,7 @@ public:
     void DrawMainBtns(ISkinDC* dc, RECT* const areas, int hovered, int wide) override;
     void DrawProgressBar(ISkinDC* dc, RECT rect, int percent, std::string& status, int style) override;
     void SetWindowRgn(ISkinWindow* wnd, int kind) override;
+    void DrawFocus(ISkinDC* dc, RECT rect) override;
 
 private:
     cairo_surface_t* LoadBitmap(unsigned id, double scale) override;

@@ -5,6 +5,7 @@
 // exactly its size; the tests check every entry against the built library.
 
 #include <cstddef>
+#include <initializer_list>
 
 namespace skin_ids {
 
@@ -42,6 +43,9 @@ inline constexpr unsigned kScrollDownHot = 2189;
 inline constexpr unsigned kScrollUpNormal = 2190;
 // The region list's scroll thumb (DrawImage).
 inline constexpr unsigned kScrollThumb = 10;
+// The windows' icon: the vault emblem, as the desktop icon shows it.
+inline constexpr unsigned kAppIcon = 128;
+inline constexpr int kAppIconSize = 64;
 // The main window's three backgrounds (DrawMainPic variants 0, 1, 2).
 inline constexpr unsigned kMainPicture[3] = {2191, 2192, 2193};
 
@@ -68,6 +72,7 @@ inline constexpr SkinBitmap kBitmaps[] = {
     {kScrollDownHot, 20, 17, "scroll-down-hot"},
     {kScrollUpNormal, 20, 17, "scroll-up-normal"},
     {kScrollThumb, 20, 6, "scroll-thumb"},
+    {kAppIcon, kAppIconSize, kAppIconSize, "app-icon"},
     {kMainPicture[0], kMainWidth, kMainHeight, "main-dawn"},
     {kMainPicture[1], kMainWidth, kMainHeight, "main-day"},
     {kMainPicture[2], kMainWidth, kMainHeight, "main-dusk"},

@@ -18,7 +18,7 @@
 
 // Raised whenever a declaration in this file changes; the launcher refuses a library of
 // another version.
-inline constexpr int kSkinInterfaceVersion = 1;
+inline constexpr int kSkinInterfaceVersion = 2;
 
 inline constexpr char kSkinLibraryFile[] = "Interface.dll";
 inline constexpr char kSkinFactoryName[] = "CreateMyBrush";
@@ -115,6 +115,8 @@ public:
     virtual void DrawProgressBar(ISkinDC* dc, RECT rect, int percent, std::string& status, int style) = 0;
     // Shapes the window; `kind` 1 is the progress dialog's shape.
     virtual void SetWindowRgn(ISkinWindow* wnd, int kind) = 0;
+    // The keyboard focus: a frame drawn just outside `rect`, at most 3 pixels off it.
+    virtual void DrawFocus(ISkinDC* dc, RECT rect) = 0;
 };
 
 // The one function the library exports. Returns the library's interface version and,

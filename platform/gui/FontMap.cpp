@@ -4,6 +4,8 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include "platform/os/Trace.h"
+
 namespace gui {
 
 namespace {
@@ -28,6 +30,8 @@ int AddFamilyFiles(FcConfig* target, const char* family) {
     return added;
 }
 
+bool g_fallback = false;
+
 struct CFontSetup {
     PangoFontMap* map = nullptr;
     cairo_font_options_t* options = nullptr;
@@ -40,21 +44,13 @@ struct CFontSetup {
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
 
-        map = pango_cairo_font_map_new();
-        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), kFontResolution);
-
-        // An empty configuration holding just the product's font files: no rule of the
-        // desktop (hinting, substitutions, other fonts winning the fallback) applies.
-        FcInit();
-        FcConfig* own = FcConfigCreate();
-        int latin = own ? AddFamilyFiles(own, kLatinFontFamily) : 0;
-        int cjk = own ? AddFamilyFiles(own, kCjkFontFamily) : 0;
-        productFonts = latin > 0 && cjk > 0;
-        if (productFonts && PANGO_IS_FC_FONT_MAP(map))
-            pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), own);  // takes a reference
-        else
-            productFonts = false;
-        if (own) FcConfigDestroy(own);
+        std::vector<std::string> missing;
+        map = NewFontMap({kLatinFontFamily, kCjkFontFamily}, !g_fallback, &missing);
+        productFonts = missing.empty();
+        if (g_fallback)
+            for (const std::string& family : missing)
+                os::OutputDebugString("The font " + family +
+                                      " is not installed; its text is drawn in whatever installed font has it\n");
     }
 };
 
@@ -64,6 +60,29 @@ CFontSetup& Setup() {
 }
 
 }  // namespace
+
+PangoFontMap* NewFontMap(const std::vector<std::string>& families, bool exact, std::vector<std::string>* missing,
+                         bool* pinned) {
+    PangoFontMap* map = pango_cairo_font_map_new();
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), kFontResolution);
+    FcInit();
+    // An empty configuration holding just the families' files: no rule of the desktop
+    // (hinting, substitutions, other fonts winning the fallback) applies.
+    FcConfig* own = FcConfigCreate();
+    bool all = own != nullptr;
+    for (const std::string& family : families) {
+        if (own && AddFamilyFiles(own, family.c_str()) > 0) continue;
+        all = false;
+        if (missing) missing->push_back(family);
+    }
+    const bool pin = exact && all && PANGO_IS_FC_FONT_MAP(map);
+    if (pin) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), own);  // takes a reference
+    if (own) FcConfigDestroy(own);
+    if (pinned) *pinned = pin;
+    return map;
+}
+
+void AllowFontFallback() { g_fallback = true; }
 
 PangoFontMap* FontMap() { return Setup().map; }
 

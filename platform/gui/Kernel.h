@@ -110,7 +110,10 @@ public:
     // From the backend, on the UI thread.
     enum class Pointer { Move, Down, Up };
     void InputPointer(Pointer kind, POINT screen, uint32_t time);
-    void InputKey(HWND top, UINT vk);
+    // A key pressed in `top`; `shift` when Shift was held with it.
+    void InputKey(HWND top, UINT vk, bool shift = false);
+    // Whether Shift is held with the key being handled.
+    bool ShiftDown() const { return m_shiftDown; }
     void InputCloseRequest(HWND top);
     void NativeMoved(HWND top, POINT topLeft);
     void NativeResizeRequest(HWND top, const RECT& proposed, int edge);
@@ -188,6 +191,7 @@ private:
     HWND m_active = nullptr;
     HWND m_capture = nullptr;
     bool m_buttonDown = false;
+    bool m_shiftDown = false;
     POINT m_lastPoint;
     uint32_t m_lastTime = 0;
     HWND m_lastDownWnd = nullptr;

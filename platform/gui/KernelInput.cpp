@@ -117,10 +117,12 @@ void CKernel::SetPointerCursor(LPARAM cursor) {
     if (top) m_backend.SetCursor(top, cursor);
 }
 
-void CKernel::InputKey(HWND top, UINT vk) {
+void CKernel::InputKey(HWND top, UINT vk, bool shift) {
     CWindowRecord* rec = Find(top);
     if (!rec || !IsEnabledForInput(top)) return;
+    m_shiftDown = shift;
     SendNow(top, WM_KEYDOWN, vk, 0);
+    m_shiftDown = false;
 }
 
 void CKernel::InputCloseRequest(HWND top) {

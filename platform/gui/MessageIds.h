@@ -138,8 +138,13 @@ inline constexpr UINT WA_CLICKACTIVE = 2;
 inline constexpr int IDCANCEL = 2;
 
 // Keys and button flags.
+inline constexpr UINT VK_TAB = 0x09;
 inline constexpr UINT VK_RETURN = 0x0D;
+inline constexpr UINT VK_SHIFT = 0x10;
 inline constexpr UINT VK_ESCAPE = 0x1B;
+inline constexpr UINT VK_SPACE = 0x20;
+inline constexpr UINT VK_UP = 0x26;
+inline constexpr UINT VK_DOWN = 0x28;
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 
 // Cursors by id; other ids come from the application's cursor provider.

@@ -346,6 +346,11 @@ bool ReleaseCapture() {
     return k && k->ReleaseCapture();
 }
 
+short GetKeyState(int vk) {
+    CKernel* k = K();
+    return vk == static_cast<int>(VK_SHIFT) && k && k->ShiftDown() ? static_cast<short>(-128) : 0;
+}
+
 HWND GetActiveWindow() {
     CKernel* k = K();
     return k ? k->ActiveWindow() : nullptr;

@@ -158,6 +158,8 @@ bool IsWindow(HWND wnd);
 HWND GetCapture();
 bool ReleaseCapture();
 HWND GetActiveWindow();
+// Negative while `vk` is held with the key being handled (only VK_SHIFT is known).
+short GetKeyState(int vk);
 
 // SetWindowPos flags.
 inline constexpr UINT SWP_NOSIZE = 0x0001;

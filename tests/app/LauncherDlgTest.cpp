@@ -329,7 +329,7 @@ TEST_F(LauncherDlgTest, StartButtonFlashesOnItsTimeline) {
 }
 
 // The borders: the sides and bottom corners are client area, the bottom too at full
-// width, the top edge and its corners caption; Enter does nothing and Escape ends.
+// width, the top edge and its corners caption; Escape ends.
 TEST_F(LauncherDlgTest, BordersAndKeys) {
     Open(ServerList(3, -1));
     const gui::RECT w = m_dlg->GetWindowRect();
@@ -344,10 +344,148 @@ TEST_F(LauncherDlgTest, BordersAndKeys) {
                    Case{{w.left + 1, w.top + 1}, HTCAPTION}, Case{{w.right - 2, w.top + 1}, HTCAPTION}})
         EXPECT_EQ(m_dlg->SendMessage(WM_NCHITTEST, 0, PointToLParam(c.p)), c.hit) << c.p.x << ", " << c.p.y;
 
-    Backend().Key(m_dlg->m_hWnd, VK_RETURN);
-    EXPECT_TRUE(m_dlg->IsWindowVisible());
+    Backend().Key(m_dlg->m_hWnd, VK_TAB);  // other keys leave Escape alone
     Backend().Key(m_dlg->m_hWnd, VK_ESCAPE);
     EXPECT_FALSE(m_dlg->IsWindowVisible());
+}
+
+// Up and Down move the mark one region, scrolling it into view and stopping at the ends;
+// with nothing marked the first key marks the region Start would take. Enter and Space
+// start with the marked region. The rows' chosen look is drawn on the marked region.
+TEST_F(LauncherDlgTest, KeysMoveTheMarkAndStartWithIt) {
+    struct Case {
+        const char* what;
+        int regions, stored;
+        std::vector<UINT> keys;
+        int marked, first;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"down scrolls the mark into view", 5, 2, {VK_DOWN, VK_DOWN}, 4, 2, false},
+        {"down stops at the last", 3, 2, {VK_DOWN}, 2, 0, false},
+        {"up scrolls back", 8, 6, {VK_UP, VK_UP, VK_UP, VK_UP}, 2, 2, false},
+        {"up stops at the first", 5, 0, {VK_UP}, 0, 0, false},
+        {"nothing marked", 5, -1, {VK_DOWN}, 0, 0, false},
+        {"enter", 5, 1, {VK_DOWN, VK_RETURN}, 2, 1, true},
+        {"space", 5, 3, {VK_UP, VK_SPACE}, 2, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(ServerList(c.regions, c.stored));
+        for (UINT vk : c.keys) Backend().Key(m_dlg->m_hWnd, vk);
+        EXPECT_EQ(m_dlg->Servers().MarkedRegion(), c.marked);
+        EXPECT_EQ(m_dlg->Servers().FirstRegion(), c.first);
+        const int row = c.marked - c.first;
+        for (int r = 0; r < std::min(c.regions, 3); ++r) EXPECT_EQ(Shown(IDC_MARKED_0 + r), r == row) << r;
+        EXPECT_EQ(m_dlg->Servers().ChosenRegion(), c.marked);
+        if (c.regions > 3) {
+            EXPECT_EQ(Shown(IDC_DOWN_ON), c.first < c.regions - 3);
+        }
+        m_brush.servers.clear();
+        m_dlg->Invalidate(true);
+        Backend().PumpAll();
+        ASSERT_FALSE(m_brush.servers.empty());
+        EXPECT_EQ(m_brush.servers.back().chosenRegion, c.marked);
+        EXPECT_EQ(m_starts, c.starts ? 1 : 0);
+        if (c.starts) {
+            EXPECT_EQ(StoredServerId(), std::to_string(c.marked));
+            EXPECT_EQ(g_strServerIp, "10.0.0." + std::to_string(c.marked + 1));
+        }
+        m_dlg.reset();
+        m_progress.reset();
+        g_nShownSkinDialogs = 0;
+        m_starts = 0;
+    }
+}
+
+// Tab and Shift+Tab move the focus between the list and Start; its frame is drawn by the
+// skin from the first Tab on, around the place that has it, and repainted where it went.
+TEST_F(LauncherDlgTest, TabMovesAVisibleFocusBetweenTheListAndStart) {
+    Open(ServerList(3, -1));
+    Backend().PumpAll();
+    EXPECT_TRUE(m_brush.focus.empty()) << "no frame before the keyboard is used";
+    const auto window = Kernel().Find(m_dlg->m_hWnd);
+    const gui::RECT c = Kernel().ClientRectOnScreen(m_dlg->m_hWnd), w = m_dlg->GetWindowRect();
+    const auto covered = [&](const gui::RECT& r) {
+        return window->update.Covers(r.Offset(c.left - w.left, c.top - w.top));
+    };
+    struct Step {
+        bool shift;
+        CLauncherDlg::Focus now;
+    };
+    for (Step s : {Step{false, CLauncherDlg::Focus::Start}, Step{false, CLauncherDlg::Focus::List},
+                   Step{true, CLauncherDlg::Focus::Start}}) {
+        const gui::RECT before = CLauncherDlg::FocusRect(m_dlg->KeyboardFocus());
+        const bool shown = m_dlg->FocusShown();
+        m_brush.focus.clear();
+        Backend().Key(m_dlg->m_hWnd, VK_TAB, s.shift);
+        EXPECT_EQ(m_dlg->KeyboardFocus(), s.now);
+        EXPECT_TRUE(m_dlg->FocusShown());
+        EXPECT_TRUE(covered(CLauncherDlg::FocusRect(s.now)));
+        if (shown) {
+            EXPECT_TRUE(covered(before)) << "the old frame stays";
+        }
+        Backend().PumpAll();
+        ASSERT_FALSE(m_brush.focus.empty());
+        const gui::RECT drawn{m_brush.focus.back().left, m_brush.focus.back().top, m_brush.focus.back().right,
+                              m_brush.focus.back().bottom};
+        EXPECT_EQ(drawn, CLauncherDlg::FocusRect(s.now));
+    }
+    EXPECT_EQ(CLauncherDlg::FocusRect(CLauncherDlg::Focus::Start),
+              MakeRect(572, 289, 150, 46)) << "around the Start button";
+    Backend().Key(m_dlg->m_hWnd, VK_RETURN);  // with the focus on Start
+    EXPECT_EQ(m_starts, 1);
+}
+
+// One chosen look: the rows' highlight goes with the mark (the region Start takes), not
+// with the region pressed last; a press marks its region, a mark button moves the
+// highlight, and each change repaints the rows whole, also past the list area.
+TEST_F(LauncherDlgTest, TheChosenLookFollowsTheMarkAndIsRepaintedWhole) {
+    Open(ServerList(5, 4));
+    const auto window = Kernel().Find(m_dlg->m_hWnd);
+    const gui::RECT c = Kernel().ClientRectOnScreen(m_dlg->m_hWnd), w = m_dlg->GetWindowRect();
+    // As the last paint drew it: a change that repaints nothing leaves the old value.
+    const auto chosen = [this] {
+        Backend().PumpAll();
+        return m_brush.servers.empty() ? -2 : m_brush.servers.back().chosenRegion;
+    };
+    const auto rowsCovered = [&] {
+        for (int r = 0; r < 3; ++r)
+            if (!window->update.Covers(
+                    MakeRect(575, 167 + 20 * r, 150, 18).Offset(c.left - w.left, c.top - w.top)))
+                return false;
+        return true;
+    };
+    EXPECT_EQ(chosen(), 4) << "the stored mark, not region 0, the one pressed as loaded";
+    m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_UNMARKED_0, STN_CLICKED), 0);  // region 2
+    EXPECT_TRUE(rowsCovered());
+    EXPECT_EQ(chosen(), 2);
+    m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SCROLL_UP, STN_CLICKED), 0);
+    EXPECT_TRUE(rowsCovered()) << "the highlight reaches x 725, past the list area's 713";
+    EXPECT_EQ(chosen(), 2);
+    m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MARKED_1, STN_CLICKED), 0);
+    EXPECT_EQ(chosen(), -1);
+    Backend().Click(Screen(650, 176));  // row 0: region 1, which starts
+    EXPECT_EQ(m_starts, 1);
+    EXPECT_EQ(StoredServerId(), "1");
+    EXPECT_EQ(m_dlg->Servers().MarkedRegion(), 1);
+    EXPECT_TRUE(Shown(IDC_MARKED_0));
+    EXPECT_EQ(chosen(), 1);
+}
+
+// The pointer going from a row straight onto a scroll arrow, with no move over the
+// window between, ends the hover all the same.
+TEST_F(LauncherDlgTest, HoverEndsWhenThePointerJumpsOntoAScrollArrow) {
+    Open(ServerList(5, -1));
+    Backend().MoveTo(Screen(650, 176));  // row 0
+    ASSERT_EQ(m_dlg->Servers().m_nHoverRow, 0);
+    Backend().PumpAll();
+    m_brush.servers.clear();
+    Backend().MoveTo(Screen(746 + 10, 218 + 8));  // the scroll-down arrow
+    EXPECT_EQ(m_dlg->Servers().m_nHoverRow, -1);
+    Backend().PumpAll();
+    ASSERT_FALSE(m_brush.servers.empty()) << "the row was not repainted";
+    EXPECT_EQ(m_brush.servers.back().hoverRow, -1);
 }
 
 // A job that ends without a launch closes its dialog; the main window is usable again

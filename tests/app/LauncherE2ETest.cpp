@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -157,6 +158,27 @@ TEST_F(LauncherE2ETest, NoPublisherShowsTheErrorsThenAnEmptyWindow) {
     EXPECT_EQ(launcher.Wait(20000), 0) << launcher.ErrorOutput();
 }
 
+// Without a window manager the boxes are placed by the launcher: the ones before the
+// main window in the middle of the screen.
+TEST_F(LauncherE2ETest, BoxesWithoutAWindowManagerAreCentred) {
+    m_display.Stop();
+    std::string error;
+    ASSERT_TRUE(m_display.Start(1024, 768, &error, false)) << error;
+    CPeerProcess launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    const std::string box = WaitForWindow("Orvix");
+    ASSERT_FALSE(box.empty()) << launcher.ErrorOutput();
+    std::this_thread::sleep_for(300ms);
+    const std::string shell = Output("xdotool getwindowgeometry --shell " + box);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(shell.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height), 4)
+        << shell;
+    EXPECT_NEAR(x + width / 2, 512, 2) << shell;
+    EXPECT_NEAR(y + height / 2, 384, 2) << shell;
+    Shot("launcher-box-without-window-manager");
+    launcher.Stop();
+}
+
 // A second launcher started while the first shows its window ends at once without a
 // window of its own, and the first stays.
 TEST_F(LauncherE2ETest, SecondLauncherHandsOverToTheFirst) {
@@ -216,6 +238,10 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
     int x = 0, y = 0;
     xdo::Position(main, x, y);
     Shot("launcher-main-window", x, y, 795, 530);
+    // The desktop ties the window to the desktop entry and shows the skin's icon for it.
+    EXPECT_EQ(Output("xprop -id " + main + " WM_CLASS"), "WM_CLASS(STRING) = \"orvix\", \"Orvix\"");
+    const std::string icon = Output("xprop -id " + main + " _NET_WM_ICON | head -2");
+    EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon;
     xdo::ClickStart(main);
     // The dialog as Start shows it, at 0 percent: the job itself starts a second later.
     std::this_thread::sleep_for(300ms);
@@ -248,7 +274,11 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
     fs::remove(m_game / "client.txt");
     CPeerProcess repair;
     ASSERT_TRUE(StartLauncher(repair, "--repair"));
-    ASSERT_TRUE(PressStart()) << repair.ErrorOutput();
+    // From the keyboard alone: the mark up (it stays on the only region), then Enter.
+    const std::string repairMain = WaitForWindow("Skyvault Launcher", 30s);
+    ASSERT_FALSE(repairMain.empty()) << repair.ErrorOutput();
+    std::this_thread::sleep_for(300ms);
+    Output("xdotool windowactivate --sync " + repairMain + " key --clearmodifiers Up Tab Return");
     EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 60s,
                                            "the game client after the repair"));
     EXPECT_EQ(repair.Wait(20000), 0) << repair.ErrorOutput();

@@ -285,4 +285,38 @@ TEST(DcTextTest, BadBytesDrawReplacementCharacters) {
     EXPECT_EQ(dc.GetTextExtent(std::string("ab\0\xFF", 4)), dc.GetTextExtent("ab"));
 }
 
+// A preferred family that is not installed: the map falls back to the machine's fonts,
+// which still have glyphs for the text, and names the family missing; with every family
+// installed the exact map sees their files alone.
+TEST(DcTextTest, FontMapFallsBackWhenAPreferredFamilyIsMissing) {
+    struct Case {
+        std::vector<std::string> families;
+        bool pinned;
+        std::vector<std::string> missing;
+    };
+    const Case cases[] = {
+        {{gui::kLatinFontFamily, gui::kCjkFontFamily}, true, {}},
+        {{gui::kLatinFontFamily, "Orvix Absent Sans"}, false, {"Orvix Absent Sans"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.families.back());
+        std::vector<std::string> missing;
+        bool pinned = !c.pinned;
+        PangoFontMap* map = gui::NewFontMap(c.families, true, &missing, &pinned);
+        EXPECT_EQ(pinned, c.pinned);
+        EXPECT_EQ(missing, c.missing);
+        PangoContext* context = pango_font_map_create_context(map);
+        PangoLayout* layout = pango_layout_new(context);
+        PangoFontDescription* desc =
+            pango_font_description_from_string((c.families[0] + "," + c.families[1] + " 14px").c_str());
+        pango_layout_set_font_description(layout, desc);
+        pango_layout_set_text(layout, "Skyvault \xE5\xA4\xA9\xE7\xA9\xBA", -1);  // "天空"
+        EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << "drawn as boxes";
+        pango_font_description_free(desc);
+        g_object_unref(layout);
+        g_object_unref(context);
+        g_object_unref(map);
+    }
+}
+
 }  // namespace

@@ -17,7 +17,8 @@ namespace testing_support {
 
 CVirtualDisplay::~CVirtualDisplay() { Stop(); }
 
-bool CVirtualDisplay::Start(int width, int height, std::string* error, bool abstractSocketOnly) {
+bool CVirtualDisplay::Start(int width, int height, std::string* error, bool windowManager,
+                            bool abstractSocketOnly) {
     m_log = (std::filesystem::temp_directory_path() / ("orvix-xvfb-" + std::to_string(getpid()) + ".log")).string();
     // -displayfd: the server takes a free display number and writes it to stdout.
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -36,6 +37,7 @@ bool CVirtualDisplay::Start(int width, int height, std::string* error, bool abst
     setenv("DISPLAY", m_name.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus in a test session
+    if (!windowManager) return true;
     if (!m_manager.Start({"openbox", "--sm-disable"}, m_log + ".wm")) {
         *error = "openbox could not be started (is the openbox package installed?)";
         return false;

@@ -18,11 +18,13 @@ public:
     CVirtualDisplay(const CVirtualDisplay&) = delete;
     CVirtualDisplay& operator=(const CVirtualDisplay&) = delete;
 
-    // `width` x `height` at 24 bits; false with the reason (the server's own words where
-    // it gave some) when the server or the window manager does not come up.
+    // `width` x `height` at 24 bits, with openbox unless `windowManager` is false; false
+    // with the reason (the server's own words where it gave some) when the server or the
+    // window manager does not come up.
     // With `abstractSocketOnly` the server makes no socket file in /tmp/.X11-unix, as
     // private displays started with "-nolisten unix" do.
-    bool Start(int width, int height, std::string* error, bool abstractSocketOnly = false);
+    bool Start(int width, int height, std::string* error, bool windowManager = true,
+               bool abstractSocketOnly = false);
     void Stop();
     const std::string& Name() const { return m_name; }
     // What the X server shows in the rectangle (device pixels), read back from it as

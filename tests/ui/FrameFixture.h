@@ -51,6 +51,11 @@ public:
     std::vector<std::string> calls;
     std::vector<int> percents;
     std::vector<std::string> statuses;
+    struct ServerCall {
+        int hoverRow, chosenRegion, firstRegion;
+    };
+    std::vector<ServerCall> servers;  // the arguments of each DrawServer
+    std::vector<RECT> focus;          // the rectangle of each DrawFocus
 
     static RECT ButtonAt(const RECT& window, int i) {
         const int32_t w = window.right - window.left;
@@ -69,7 +74,14 @@ public:
     }
     void DrawMainPic(ISkinDC*, RECT* const, int, int, int) override { calls.push_back("DrawMainPic"); }
     void DrawImage(ISkinDC*, int, int, int) override { calls.push_back("DrawImage"); }
-    void DrawServer(ISkinDC*, ServerInfo* const*, int, int, int) override { calls.push_back("DrawServer"); }
+    void DrawServer(ISkinDC*, ServerInfo* const*, int hoverRow, int chosenRegion, int firstRegion) override {
+        calls.push_back("DrawServer");
+        servers.push_back({hoverRow, chosenRegion, firstRegion});
+    }
+    void DrawFocus(ISkinDC*, RECT rect) override {
+        calls.push_back("DrawFocus");
+        focus.push_back(rect);
+    }
     void DrawMainBtns(ISkinDC*, RECT* const, int, int) override { calls.push_back("DrawMainBtns"); }
     void DrawProgressBar(ISkinDC* dc, RECT rect, int percent, std::string& status, int) override {
         percents.push_back(percent);

@@ -106,6 +106,33 @@ TEST_F(SkinTest, DrawServerMarksTheHoveredRowAndThePressedRegionInTheirRowsOnly)
     }
 }
 
+// A name too long for its row ends in "…" at the row's text edge: the cut end shows the
+// low dots, not the upper half of a letter cut off.
+TEST_F(SkinTest, DrawServerEndsANameTooLongForItsRowWithAnEllipsis) {
+    CRecords records({std::string(80, 'W')});
+    records.owned[0]->isp[0] = '\0';  // the name gets the row up to 5 pixels off its right edge
+    CCanvas canvas(kW, kH);
+    m_brush->DrawServer(canvas.Skin(), records.Servers(), -1, -1, 0);
+    EXPECT_FALSE(InkIn(canvas.Surface(), {581, 167, 690, 176}).IsEmpty()) << "no letters";
+    EXPECT_TRUE(InkIn(canvas.Surface(), {708, 167, 725, 176}).IsEmpty()) << "cut mid-letter";
+    EXPECT_FALSE(InkIn(canvas.Surface(), {708, 176, 725, 185}).IsEmpty()) << "no ellipsis";
+}
+
+// The focus frame lies around its rectangle, at most 3 pixels off it, and leaves what it
+// frames (the list's rows, the Start button) alone.
+TEST_F(SkinTest, DrawFocusFramesItsRectangleFromOutside) {
+    const gui::RECT framed{552, 165, 728, 228};
+    CCanvas canvas(kW, kH);
+    m_brush->DrawFocus(canvas.Skin(), RECT{framed.left, framed.top, framed.right, framed.bottom});
+    const gui::RECT ink = InkBounds(canvas.Surface(), 0x000000);
+    EXPECT_EQ(ink, (gui::RECT{framed.left - 3, framed.top - 3, framed.right + 3, framed.bottom + 3}));
+    EXPECT_TRUE(InkIn(canvas.Surface(), {framed.left + 1, framed.top + 1, framed.right - 1, framed.bottom - 1})
+                    .IsEmpty());
+    CCanvas empty(kW, kH);
+    m_brush->DrawFocus(empty.Skin(), RECT{10, 10, 10, 40});
+    EXPECT_TRUE(InkBounds(empty.Surface(), 0x000000).IsEmpty());
+}
+
 TEST_F(SkinTest, DrawServerShowsTheScrolledRegionsInTheFirstRecordsRows) {
     CRecords five({"Region A", "Region B", "Region C", kChineseName, "Region E"});
     CRecords shown({"Region C", kChineseName, "Region E"});

@@ -29,7 +29,7 @@ TEST(SkinLibrary, LoadsTheBuiltLibraryAndUnloadsItsBrushFirst) {
 struct BadLibrary {
     const char* name;
     std::string folder;
-    const char* reason;  // a part of the message
+    std::string reason;  // a part of the message
 };
 
 TEST(SkinLibrary, RefusesWhatItCannotUseWithTheFileNamed) {
@@ -37,7 +37,7 @@ TEST(SkinLibrary, RefusesWhatItCannotUseWithTheFileNamed) {
     const BadLibrary cases[] = {
         {"missing file", bad + "/nothing-here", "Cannot load the skin library"},
         {"no factory", bad + "/no_factory", "has no CreateMyBrush function"},
-        {"wrong version", bad + "/wrong_version/", "has interface version 999; this launcher needs version 1"},
+        {"wrong version", bad + "/wrong_version/", "has interface version 999; this launcher needs version " + std::to_string(kSkinInterfaceVersion)},
     };
     for (const BadLibrary& c : cases) {
         SCOPED_TRACE(c.name);

@@ -647,7 +647,7 @@ protected:
     static void SetUpTestSuite() {
         s_display = std::make_unique<CVirtualDisplay>();
         std::string error;
-        if (!s_display->Start(1024, 768, &error, true) || !CGtkBackend::OpenDisplay(&error))
+        if (!s_display->Start(1024, 768, &error, true, true) || !CGtkBackend::OpenDisplay(&error))
             s_error = error;
         s_noSandbox = SandboxUnavailable();
     }

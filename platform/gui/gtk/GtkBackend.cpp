@@ -1,8 +1,11 @@
 #include "platform/gui/gtk/GtkBackend.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 #include "platform/gui/Cursor.h"
 #include "platform/gui/Kernel.h"
@@ -72,6 +75,21 @@ bool CGtkBackend::OpenDisplay(std::string* error) {
     }
     if (!opened && error) *error = "Cannot open a display: no X11 or Wayland session is reachable";
     return opened == 1;
+}
+
+guint32 CGtkBackend::UserTime(GtkWidget* window) {
+    const guint32 now = gtk_get_current_event_time();
+    if (now != GDK_CURRENT_TIME) return now;
+    GdkWindow* g = window ? gtk_widget_get_window(window) : nullptr;
+    if (g && GDK_IS_X11_WINDOW(g)) return gdk_x11_get_server_time(g);
+    return GDK_CURRENT_TIME;
+}
+
+bool CGtkBackend::HasWindowManager(GtkWidget* window) {
+    GdkScreen* screen = window ? gtk_widget_get_screen(window) : gdk_screen_get_default();
+    if (!screen || !GDK_IS_X11_SCREEN(screen)) return true;  // elsewhere the compositor is one
+    const char* name = gdk_x11_screen_get_window_manager_name(screen);
+    return name && std::string_view(name) != "unknown";
 }
 
 CGtkBackend::CGtkBackend() = default;
@@ -166,7 +184,10 @@ void CGtkBackend::CreateNative(HWND wnd, const RECT& rect, HWND owner) {
     g_signal_connect(w, "button-press-event", G_CALLBACK(OnButton), t);
     g_signal_connect(w, "button-release-event", G_CALLBACK(OnButton), t);
     g_signal_connect(w, "motion-notify-event", G_CALLBACK(OnMotion), t);
-    // After GTK's own handler, so that keys the web view takes stay with it.
+    // After GTK's own handler, so that keys the web view takes stay with it; before it
+    // while no child has the focus, as GTK's window bindings would take Tab, the arrows,
+    // space and Enter for focus moves of their own.
+    g_signal_connect(w, "key-press-event", G_CALLBACK(OnKeyFirst), t);
     g_signal_connect_after(w, "key-press-event", G_CALLBACK(OnKey), t);
     g_signal_connect(w, "delete-event", G_CALLBACK(OnDelete), t);
     g_signal_connect(w, "configure-event", G_CALLBACK(OnConfigure), t);
@@ -223,7 +244,7 @@ void CGtkBackend::ShowNative(HWND wnd, NativeShow show) {
         // The kernel has already given a maximised window its rectangle.
         gtk_window_deiconify(win);
         gtk_widget_show(t->window);
-        gtk_window_present(win);
+        gtk_window_present_with_time(win, UserTime(t->window));
         break;
     }
 }
@@ -318,6 +339,15 @@ void CGtkBackend::OpenBox(uint64_t box, const std::string& text, const std::stri
                                                GTK_MESSAGE_INFO, GTK_BUTTONS_OK, nullptr);
     g_object_set(dialog, "text", ToUtf8(text).c_str(), "use-markup", FALSE, nullptr);
     gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(caption).c_str());
+    // GTK places the box itself: over its owner, or in the middle of the screen.
+    gtk_window_set_position(GTK_WINDOW(dialog), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    if (!HasWindowManager(parent ? GTK_WIDGET(parent) : nullptr)) {
+        // No window manager draws a title bar: the box draws its own, with the title.
+        GtkWidget* bar = gtk_header_bar_new();
+        gtk_header_bar_set_title(GTK_HEADER_BAR(bar), ToUtf8(caption).c_str());
+        gtk_widget_show(bar);
+        gtk_window_set_titlebar(GTK_WINDOW(dialog), bar);
+    }
     auto* opened = new OpenedBox{box, false};
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer data) {
                          AnswerBox(static_cast<OpenedBox*>(data));
@@ -336,7 +366,7 @@ void CGtkBackend::OpenBox(uint64_t box, const std::string& text, const std::stri
         if (GdkDisplay* display = gdk_display_get_default()) gdk_seat_ungrab(gdk_display_get_default_seat(display));
     }
     gtk_widget_show(dialog);
-    gtk_window_present(GTK_WINDOW(dialog));
+    gtk_window_present_with_time(GTK_WINDOW(dialog), UserTime(dialog));
 }
 
 void CGtkBackend::SetNativeWidget(HWND child, GtkWidget* widget) {
@@ -439,10 +469,26 @@ gboolean CGtkBackend::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter: vk = VK_RETURN; break;
     case GDK_KEY_Escape: vk = VK_ESCAPE; break;
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab: vk = VK_TAB; break;  // Shift+Tab arrives as ISO_Left_Tab
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space: vk = VK_SPACE; break;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: vk = VK_UP; break;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: vk = VK_DOWN; break;
     default: return FALSE;
     }
-    if (CKernel* k = CKernel::Get()) k->InputKey(t.hwnd, vk);
+    const bool shift = (event->state & GDK_SHIFT_MASK) != 0 || event->keyval == GDK_KEY_ISO_Left_Tab;
+    if (CKernel* k = CKernel::Get()) k->InputKey(t.hwnd, vk, shift);
     return TRUE;
+}
+
+gboolean CGtkBackend::OnKeyFirst(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
+    if (focus && focus != widget) return FALSE;
+    return OnKey(widget, event, data);
 }
 
 gboolean CGtkBackend::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {

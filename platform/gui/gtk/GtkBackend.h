@@ -23,6 +23,12 @@ public:
     // Opens the display; false with the reason when there is none. Call once, before
     // the first backend is built.
     static bool OpenDisplay(std::string* error);
+    // The time stamp to present `window` with: the input's being handled, else the X
+    // server's current time; 0 (which window managers take for a buggy client's) only
+    // when there is neither.
+    static guint32 UserTime(GtkWidget* window);
+    // False on an X display that no window manager runs on.
+    static bool HasWindowManager(GtkWidget* window);
 
     CGtkBackend();
     ~CGtkBackend() override;
@@ -72,6 +78,7 @@ private:
     static gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer data);
     static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer data);
     static gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer data);
+    static gboolean OnKeyFirst(GtkWidget* widget, GdkEventKey* event, gpointer data);
     static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer data);
     static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer data);
     static gboolean OnFocusIn(GtkWidget* widget, GdkEventFocus* event, gpointer data);

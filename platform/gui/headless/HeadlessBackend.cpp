@@ -134,8 +134,8 @@ void CHeadlessBackend::Click(POINT p) {
     PumpAll();
 }
 
-void CHeadlessBackend::Key(HWND top, UINT vk) {
-    if (CKernel* k = CKernel::Get()) k->InputKey(top, vk);
+void CHeadlessBackend::Key(HWND top, UINT vk, bool shift) {
+    if (CKernel* k = CKernel::Get()) k->InputKey(top, vk, shift);
 }
 
 void CHeadlessBackend::CloseRequest(HWND top) {

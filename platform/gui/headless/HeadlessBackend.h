@@ -48,7 +48,7 @@ public:
     void Press(POINT screen);
     void Release(POINT screen);
     void Click(POINT screen);  // press and release, then pump
-    void Key(HWND top, UINT vk);
+    void Key(HWND top, UINT vk, bool shift = false);
     void CloseRequest(HWND top);
     void OnIdle(std::function<void()> step);
     void SetWatchdog(std::chrono::milliseconds timeout) { m_watchdog = timeout; }
