@@ -10,6 +10,7 @@
 #include "app/HandCursor.h"
 #include "app/LauncherDlg.h"
 #include "app/StartupId.h"
+#include "app/StartupRefresh.h"
 #include "config/FixedNames.h"
 #include "patch/Globals.h"
 #include "patch/UpdateManager.h"
@@ -135,8 +136,13 @@ gui::BOOL CLauncherApp::InitInstance() {
     services.manager = &g_UpdateManager;
     services.progress = progress;
     services.mainWindow = true;
-    services.refreshServerList = [this] {
-        const int refreshed = g_UpdateManager.RefreshServerList();
+    // Off the UI thread, so that a publisher that does not answer leaves a window to
+    // see, to cancel, and for a second launcher to raise.
+    CStartupRefresh startupRefresh(kernel, g_UpdateManager);
+    services.refreshServerList = [this, &startupRefresh] {
+        const int refreshed =
+            startupRefresh.Run([] { return g_UpdateManager.RefreshServerList(); });
+        if (refreshed == CStartupRefresh::kCancelled) return refreshed;
         // Repair: the whole job runs at Start, whatever the server list says.
         if (m_bRepair) g_UpdateManager.m_bUpToDate = false;
         return refreshed;
@@ -146,8 +152,18 @@ gui::BOOL CLauncherApp::InitInstance() {
         CLauncherDlg dlg(services);
         g_pMainDlg = &dlg;
         CActivationListener listener(
-            *channel, [] { return g_pMainDlg && g_pMainDlg->GetProp(cfg::kLauncherTitle) == 1; },
-            [&backend](const std::string& startupId) {
+            *channel,
+            [&startupRefresh] {
+                return startupRefresh.ShownWindow() ||
+                       (g_pMainDlg && g_pMainDlg->GetProp(cfg::kLauncherTitle) == 1);
+            },
+            [&backend, &startupRefresh](const std::string& startupId) {
+                if (CProgressDlg* connecting = startupRefresh.ShownWindow()) {
+                    connecting->SetForegroundWindow();
+                    PresentWithStartupId(backend.NativeWindow(connecting->GetSafeHwnd()),
+                                         startupId);
+                    return;
+                }
                 g_pMainDlg->SendMessage(gui::WM_ACTIVATE_INSTANCE, 0, 0);
                 PresentWithStartupId(backend.NativeWindow(g_pMainDlg->GetSafeHwnd()), startupId);
             });

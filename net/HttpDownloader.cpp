@@ -36,8 +36,9 @@ std::string OpenFailureText(const std::string& url, CURLcode code, bool connecte
     if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY)
         lead = server + " could not be found. Check the network connection.";
     else if (code == CURLE_COULDNT_CONNECT || (code == CURLE_OPERATION_TIMEDOUT && !connected))
-        lead = server + " cannot be reached. Check the network connection, and that no "
-                        "firewall blocks the launcher.";
+        lead = server +
+               " cannot be reached. Check the network connection, and that no "
+               "firewall blocks the launcher.";
     else
         lead = host.empty() ? "A download failed." : "The download from " + host + " failed.";
     if (detail.size() > kMaxErrorText) detail.resize(kMaxErrorText);

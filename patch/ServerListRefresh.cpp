@@ -78,9 +78,10 @@ bool CUpdateManager::ServerListSigned(const std::string& address, const std::str
     if (!m_trust.Enabled()) return true;
     const std::string signature =
         g_strModuleDir + cfg::kConfigTempFile + cfg::kSignatureSuffix;
-    const bool ok = g_HttpDownloader.OpenUrl(address + cfg::kSignatureSuffix, kOpenFlags, kConnectTimeoutMs) &&
-                    g_HttpDownloader.SaveToFile(signature, nullptr, 1024) &&
-                    m_trust.FileSigned(path, signature);
+    const bool ok =
+        g_HttpDownloader.OpenUrl(address + cfg::kSignatureSuffix, kOpenFlags, kConnectTimeoutMs) &&
+        g_HttpDownloader.SaveToFile(signature, nullptr, 1024) &&
+        m_trust.FileSigned(path, signature);
     os::DeleteFile(signature);
     return ok;
 }

@@ -249,7 +249,8 @@ TEST_F(HttpFaultTest, FailedOpenTellsThePlayerWhichServerAndWhatToCheck) {
         ASSERT_EQ(m_backend.Boxes().size(), 1u) << row.what;
         const std::string box = m_backend.Boxes()[0];
         EXPECT_EQ(box.rfind(row.lead, 0), 0u) << row.what << ": " << box;
-        EXPECT_NE(box.find(row.detail, std::strlen(row.lead)), std::string::npos) << row.what << ": " << box;
+        EXPECT_NE(box.find(row.detail, std::strlen(row.lead)), std::string::npos)
+            << row.what << ": " << box;
         EXPECT_EQ(box.find("secret"), std::string::npos) << box;
     }
 }
