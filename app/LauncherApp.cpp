@@ -55,6 +55,17 @@ int CLauncherApp::Run(int argc, char** argv) {
     return status;
 }
 
+void CLauncherApp::ShowAlone(const std::string& text) {
+    std::string displayError;
+    if (!gui::CGtkBackend::OpenDisplay(&displayError)) {
+        m_startError = text;
+        return;
+    }
+    gui::CGtkBackend backend;
+    gui::CKernel kernel(backend);
+    gui::AfxMessageBox(text);
+}
+
 bool CLauncherApp::LoadSkin(bool freshlyInstalled) {
     const std::string folder = os::GetModuleFolder();
     std::string error;
@@ -89,7 +100,8 @@ gui::BOOL CLauncherApp::InitInstance() {
         case os::CInstanceChannel::ListenResult::Taken:
             if (!os::CInstanceChannel::FindAndActivate(cfg::kLauncherTitle, {}, kActivateTimeoutMs,
                                                        StartupIdForHandOver()))
-                os::OutputDebugString("A launcher holds the instance lock but did not answer\n");
+                ShowAlone("The launcher is already running, but it does not answer. Wait a "
+                          "moment and start it again, or end the launcher that runs.");
             return FALSE;
     }
 
