@@ -11,6 +11,7 @@
 #include "app/HandCursor.h"
 #include "app/LauncherDlg.h"
 #include "app/StartupId.h"
+#include "app/StartupRefresh.h"
 #include "config/FixedNames.h"
 #include "patch/Globals.h"
 #include "patch/UpdateManager.h"
@@ -56,6 +57,17 @@ int CLauncherApp::Run(int argc, char** argv) {
     return status;
 }
 
+void CLauncherApp::ShowAlone(const std::string& text) {
+    std::string displayError;
+    if (!gui::CGtkBackend::OpenDisplay(&displayError)) {
+        m_startError = text;
+        return;
+    }
+    gui::CGtkBackend backend;
+    gui::CKernel kernel(backend);
+    gui::AfxMessageBox(text);
+}
+
 bool CLauncherApp::LoadSkin(bool freshlyInstalled) {
     const std::string folder = os::GetModuleFolder();
     std::string error;
@@ -90,7 +102,8 @@ gui::BOOL CLauncherApp::InitInstance() {
         case os::CInstanceChannel::ListenResult::Taken:
             if (!os::CInstanceChannel::FindAndActivate(cfg::kLauncherTitle, {}, kActivateTimeoutMs,
                                                        StartupIdForHandOver()))
-                os::OutputDebugString("A launcher holds the instance lock but did not answer\n");
+                ShowAlone("The launcher is already running, but it does not answer. Wait a "
+                          "moment and start it again, or end the launcher that runs.");
             return FALSE;
     }
 
@@ -140,8 +153,13 @@ gui::BOOL CLauncherApp::InitInstance() {
     services.manager = &g_UpdateManager;
     services.progress = progress;
     services.mainWindow = true;
-    services.refreshServerList = [this] {
-        const int refreshed = g_UpdateManager.RefreshServerList();
+    // Off the UI thread, so that a publisher that does not answer leaves a window to
+    // see, to cancel, and for a second launcher to raise.
+    CStartupRefresh startupRefresh(kernel, g_UpdateManager);
+    services.refreshServerList = [this, &startupRefresh] {
+        const int refreshed =
+            startupRefresh.Run([] { return g_UpdateManager.RefreshServerList(); });
+        if (refreshed == CStartupRefresh::kCancelled) return refreshed;
         // Repair: the whole job runs at Start, whatever the server list says.
         if (m_bRepair) g_UpdateManager.m_bUpToDate = false;
         return refreshed;
@@ -151,8 +169,18 @@ gui::BOOL CLauncherApp::InitInstance() {
         CLauncherDlg dlg(services);
         g_pMainDlg = &dlg;
         CActivationListener listener(
-            *channel, [] { return g_pMainDlg && g_pMainDlg->GetProp(cfg::kLauncherTitle) == 1; },
-            [&backend](const std::string& startupId) {
+            *channel,
+            [&startupRefresh] {
+                return startupRefresh.ShownWindow() ||
+                       (g_pMainDlg && g_pMainDlg->GetProp(cfg::kLauncherTitle) == 1);
+            },
+            [&backend, &startupRefresh](const std::string& startupId) {
+                if (CProgressDlg* connecting = startupRefresh.ShownWindow()) {
+                    connecting->SetForegroundWindow();
+                    PresentWithStartupId(backend.NativeWindow(connecting->GetSafeHwnd()),
+                                         startupId);
+                    return;
+                }
                 g_pMainDlg->SendMessage(gui::WM_ACTIVATE_INSTANCE, 0, 0);
                 PresentWithStartupId(backend.NativeWindow(g_pMainDlg->GetSafeHwnd()), startupId);
             });

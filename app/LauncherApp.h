@@ -30,6 +30,9 @@ public:
 
 private:
     bool LoadSkin(bool freshlyInstalled);
+    // A box for the player from a launcher that has no window of its own (on stderr
+    // when no display can be had).
+    void ShowAlone(const std::string& text);
 
     std::vector<std::string> m_args;
     char** m_argv = nullptr;

@@ -156,6 +156,10 @@ BOOL CLauncherDlg::OnInitDialog() {
     int refresh = 0;
     if (m_services.refreshServerList) refresh = m_services.refreshServerList();
     else if (m_services.manager) refresh = m_services.manager->RefreshServerList();
+    if (refresh < 0) {  // the player gave up waiting: the launcher ends unshown
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
     const bool refreshed = refresh == 1;
     const bool loaded =
         refreshed && m_servers.LoadServerList([&window](const std::string& name) {

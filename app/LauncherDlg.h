@@ -51,7 +51,8 @@ public:
     // What the window needs of the rest of the program; the defaults are the launcher's.
     struct Services {
         CUpdateManager* manager = nullptr;          // the job and the server list refresh
-        std::function<int()> refreshServerList;     // 1 when Config.ini is current; the manager's by default
+        // 1 when Config.ini is current, -1 when the player cancelled; the manager's by default.
+        std::function<int()> refreshServerList;
         CProgressDlg* progress = nullptr;           // the one progress dialog
         std::function<int()> checkGameProcess;      // 0 when the game client runs
         std::function<uint32_t()> tickCount;        // for the background picture

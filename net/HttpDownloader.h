@@ -3,7 +3,8 @@
 // SaveToFile when it succeeded, then (optionally) CloseUrl.
 //
 // OpenUrl makes up to six attempts, a pause apart, on transfer errors and then shows
-// the last error's description in a message box. A status of 200 to 299 is success;
+// a message box: which server failed and what the player can check, then libcurl's
+// description of the last error. A status of 200 to 299 is success;
 // any other status is a silent failure whose response is held, and refuses to be
 // saved, until the next OpenUrl or CloseUrl. SaveToFile posts one progress message
 // (0, body length as stated) to its window, if given, and streams the body into the
@@ -45,7 +46,9 @@ public:
     CHttpDownloader(const CHttpDownloader&) = delete;
     CHttpDownloader& operator=(const CHttpDownloader&) = delete;
 
-    bool OpenUrl(const std::string& url, uint32_t flags);
+    // `connectTimeoutMs` above 0 bounds each attempt's connection in place of the
+    // session's limit (the start-up refresh waits less for a server than a job does).
+    bool OpenUrl(const std::string& url, uint32_t flags, long connectTimeoutMs = 0);
     // A body longer than `maxBytes` (as stated, or as it arrives decoded) is refused:
     // the transfer stops at the cap and the old file stays.
     bool SaveToFile(const std::string& path, gui::HWND wnd, uint64_t maxBytes = UINT32_MAX);

@@ -38,10 +38,13 @@ CHttpResponse::~CHttpResponse() {
 }
 
 CURLcode CHttpResponse::Open(const CInternetSession& session, const std::string& url,
-                             std::string& error, const std::atomic<bool>* stop) {
+                             std::string& error, const std::atomic<bool>* stop,
+                             long connectTimeoutMs) {
     m_multi.Reset(curl_multi_init());
     m_easy.Reset(curl_easy_init());
-    if (!m_multi || !m_easy || !session.Apply(m_easy.Get())) {
+    if (!m_multi || !m_easy || !session.Apply(m_easy.Get()) ||
+        (connectTimeoutMs > 0 &&
+         curl_easy_setopt(m_easy.Get(), CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs) != CURLE_OK)) {
         error = "The internet session could not be set up";
         return CURLE_FAILED_INIT;
     }
@@ -69,6 +72,13 @@ CURLcode CHttpResponse::Open(const CInternetSession& session, const std::string&
     // The length of a compressed body is not the length of what libcurl decodes from it.
     m_bLengthStated = m_nStatedLength >= 0 && !m_bHeadEncoded;
     return CURLE_OK;
+}
+
+bool CHttpResponse::Connected() const {
+    curl_off_t connected = 0;
+    return m_easy &&
+           curl_easy_getinfo(m_easy.Get(), CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK &&
+           connected > 0;
 }
 
 long CHttpResponse::Status() const {

@@ -28,9 +28,12 @@ public:
 
     // Sends the request and waits for the head of the final response. CURLE_OK when it
     // arrived; otherwise the transfer error, described in `error`. A set `*stop` ends
-    // the wait (CURLE_ABORTED_BY_CALLBACK), here and in SaveBody.
+    // the wait (CURLE_ABORTED_BY_CALLBACK), here and in SaveBody. `connectTimeoutMs`
+    // above 0 bounds the connection in place of the session's limit.
     CURLcode Open(const CInternetSession& session, const std::string& url, std::string& error,
-                  const std::atomic<bool>* stop = nullptr);
+                  const std::atomic<bool>* stop = nullptr, long connectTimeoutMs = 0);
+    // A connection to the server was made (the failure, if any, came after it).
+    bool Connected() const;
 
     long Status() const;
     // The body length the response states (for a compressed body, the compressed

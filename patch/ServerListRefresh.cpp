@@ -23,6 +23,9 @@
 namespace {
 
 constexpr uint32_t kOpenFlags = 0x80000002;  // reload, binary transfer
+// The player waits for the refresh before the main window: an address that swallows
+// every packet may hold each of the six tries this long, not a job's minute.
+constexpr long kConnectTimeoutMs = 10000;
 constexpr const char* kCannotDownload = "Can Not Download the server list!";
 
 bool Exists(const char* name) { return os::CanOpenForReading(std::string("./") + name); }
@@ -75,9 +78,10 @@ bool CUpdateManager::ServerListSigned(const std::string& address, const std::str
     if (!m_trust.Enabled()) return true;
     const std::string signature =
         g_strModuleDir + cfg::kConfigTempFile + cfg::kSignatureSuffix;
-    const bool ok = g_HttpDownloader.OpenUrl(address + cfg::kSignatureSuffix, kOpenFlags) &&
-                    g_HttpDownloader.SaveToFile(signature, nullptr, 1024) &&
-                    m_trust.FileSigned(path, signature);
+    const bool ok =
+        g_HttpDownloader.OpenUrl(address + cfg::kSignatureSuffix, kOpenFlags, kConnectTimeoutMs) &&
+        g_HttpDownloader.SaveToFile(signature, nullptr, 1024) &&
+        m_trust.FileSigned(path, signature);
     os::DeleteFile(signature);
     return ok;
 }
@@ -111,7 +115,7 @@ int CUpdateManager::RefreshServerList() {
     }
     if (download) {
         const std::string address = m_strPublisherUrl + cfg::kDefaultServerListPath;
-        if (!g_HttpDownloader.OpenUrl(address, kOpenFlags)) {
+        if (!g_HttpDownloader.OpenUrl(address, kOpenFlags, kConnectTimeoutMs)) {
             gui::AfxMessageBox(kCannotDownload);
             return 0;
         }
@@ -142,7 +146,7 @@ int CUpdateManager::RefreshServerList() {
         cfg::ReadRegion(k, cfg::kHttpUrl) + cfg::Read(cfg::kHttpPath) + cfg::kRemoteConfig;
 
     m_bUpToDate = false;
-    if (!g_HttpDownloader.OpenUrl(address, kOpenFlags)) {
+    if (!g_HttpDownloader.OpenUrl(address, kOpenFlags, kConnectTimeoutMs)) {
         gui::AfxMessageBox(kCannotDownload);
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -53,7 +54,8 @@ CUpdateManager::~CUpdateManager() {
     // program's end must have called ShutDown.
     std::lock_guard lock(m_workerMutex);
     if (m_bWorkerRunning) {
-        os::OutputDebugString("Update manager destroyed while its worker runs\n");
+        // The reason of an abort, as an assertion's: on stderr whether traced or not.
+        std::fputs("Update manager destroyed while its worker runs\n", stderr);
         std::abort();
     }
     if (m_worker.joinable()) m_worker.join();  // it has returned already

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +20,15 @@ TraceSink& Sink() {
     return sink;
 }
 
+// Read once: a player's start stays quiet, a developer asks for the trace.
+bool TraceWanted() {
+    static const bool wanted = [] {
+        const char* value = std::getenv("ORVIX_TRACE");
+        return value && std::strcmp(value, "1") == 0;
+    }();
+    return wanted;
+}
+
 }  // namespace
 
 void OutputDebugString(const std::string& text) {
@@ -26,7 +37,7 @@ void OutputDebugString(const std::string& text) {
         Sink()(text);
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    if (TraceWanted()) std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 void TraceF(const char* format, ...) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -194,6 +195,28 @@ TEST_F(LauncherE2ETest, SecondLauncherHandsOverToTheFirst) {
     EXPECT_TRUE(first.IsRunning());
     EXPECT_EQ(Output("xdotool search --onlyvisible --name '^Skyvault Launcher$' | wc -l"), "1")
         << "the first window is shown again, and no other";
+    Output("xdotool windowactivate --sync " + main + " key Escape");
+    EXPECT_EQ(first.Wait(20000), 0) << first.ErrorOutput();
+}
+
+// A first launcher that holds the instance but does not answer (stopped here): the second
+// one tells the player so in a box after its wait, instead of ending without a word.
+TEST_F(LauncherE2ETest, SecondLauncherSaysSoWhenTheFirstDoesNotAnswer) {
+    CPeerProcess first;
+    ASSERT_TRUE(StartLauncher(first));
+    const std::string main = WaitForMainWindowPastBoxes(30s);
+    ASSERT_FALSE(main.empty()) << first.ErrorOutput();
+    ASSERT_TRUE(first.Signal(SIGSTOP));
+
+    CPeerProcess second;
+    ASSERT_TRUE(StartLauncher(second));
+    const std::string box = WaitForWindow("Orvix", 15s);
+    EXPECT_FALSE(box.empty()) << "no box from the second launcher: " << second.ErrorOutput();
+    Shot("second-launcher-no-answer");
+    AnswerBox();
+    EXPECT_EQ(second.Wait(10000), 0) << second.ErrorOutput();
+
+    ASSERT_TRUE(first.Signal(SIGCONT));
     Output("xdotool windowactivate --sync " + main + " key Escape");
     EXPECT_EQ(first.Wait(20000), 0) << first.ErrorOutput();
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -268,6 +269,114 @@ TEST_F(LauncherFaultE2ETest, PlayerSeesTheFaultAndTheNextStartCompletes) {
 
     std::printf("\n| fault | what the player answered | then |\n|---|---|---|\n");
     for (size_t i = 0; i < rows.size(); ++i) RunRow(rows[i], static_cast<int>(i + 1));
+}
+
+// Every packet to `address` dropped on the way out of this test's network namespace, as a
+// firewall that swallows them would: a connection there neither succeeds nor is refused.
+class CDroppedAddress {
+public:
+    explicit CDroppedAddress(const std::string& address) {
+        m_bUp = std::system(
+                    ("nft add table ip e2e_drop && "
+                     "nft add chain ip e2e_drop out '{ type filter hook output priority 0; }' && "
+                     "nft add rule ip e2e_drop out ip daddr " +
+                     address + " drop")
+                        .c_str()) == 0;
+    }
+    ~CDroppedAddress() { (void)std::system("nft delete table ip e2e_drop 2>/dev/null"); }
+    CDroppedAddress(const CDroppedAddress&) = delete;
+    CDroppedAddress& operator=(const CDroppedAddress&) = delete;
+    bool IsUp() const { return m_bUp; }
+
+private:
+    bool m_bUp = false;
+};
+
+// The region's web server swallows every packet. The window that says the launcher is
+// connecting comes within a second; a second launcher raises it. Waiting it out (six
+// tries of ten seconds: about a minute) ends the refresh with its boxes and then the
+// main window; Escape in it ends the launcher at once, without a main window.
+TEST_F(LauncherFaultE2ETest, UnansweringPublisherShowsTheConnectingWindowAtOnce) {
+    using Clock = std::chrono::steady_clock;
+    const std::string connectingName = "Connecting to the publisher...";
+    struct Row {
+        const char* name;
+        bool cancel;
+    };
+    const Row rows[] = {{"waited out, about a minute", false}, {"cancelled with Escape", true}};
+    CDroppedAddress dropped("127.0.0.50");
+    ASSERT_TRUE(dropped.IsUp()) << "nft could not set the drop rule";
+    std::printf("\n| publisher drops every packet | window after | then |\n|---|---|---|\n");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CRowState state(m_publisher, 20 + static_cast<int>(&row - rows), {});
+        state.world.Install();
+        const std::string& game = state.world.Game();
+        for (const char* name : {"Orvix.exe", "Interface.dll"})
+            fs::copy_file(fs::path(ORVIX_LAUNCHER_DIR) / name, game + name,
+                          fs::copy_options::overwrite_existing);
+        std::string list = state.world.ServerList("1.0");
+        list.replace(list.find("HTTPURL=") + 8, std::string::npos, "http://127.0.0.50\r\n");
+        WriteText(game + "Config.ini", list);
+
+        CPeerProcess launcher;
+        const auto start = Clock::now();
+        ASSERT_TRUE(StartLauncher(launcher, game));
+        const std::string connecting = WaitForWindow(connectingName, 5s);
+        ASSERT_FALSE(connecting.empty()) << launcher.ErrorOutput();
+        const double shownAfter = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_LE(shownAfter, 1.0) << "the window came late";
+        EXPECT_TRUE(Windows("Skyvault Launcher").empty());
+        Shot("connecting-" + std::to_string(&row - rows));
+
+        if (row.cancel) {
+            Output("xdotool windowactivate --sync " + connecting + " key --clearmodifiers Escape");
+            // A box after the cancel, or a main window, would hold the launcher.
+            EXPECT_EQ(launcher.Wait(5000), 0) << launcher.ErrorOutput();
+            std::printf("| %s | %.1f s | launcher ended |\n", row.name, shownAfter);
+            continue;
+        }
+
+        // A second launcher finds the first one answering: it hands over and ends at once.
+        CPeerProcess second;
+        ASSERT_TRUE(second.Start({"/usr/bin/env", "ORVIX_TRACE=1", "/bin/sh", "-c",
+                                  "cd '" + game + "' && exec ./Orvix.exe"},
+                                 game + "../second-stderr.log"));
+        const auto asked = Clock::now();
+        EXPECT_EQ(second.Wait(10000), 0);
+        EXPECT_LT(Clock::now() - asked, 3s) << "the second launcher waited for an answer";
+        EXPECT_EQ(second.ErrorOutput().find("did not answer"), std::string::npos)
+            << second.ErrorOutput();
+        EXPECT_EQ(Output("xdotool getactivewindow"), connecting)
+            << "the connecting window is raised";
+
+        // The refresh ends with the tries' box; the main window follows the boxes.
+        const bool boxed =
+            WaitUntil([] { return !Windows("Orvix").empty(); }, 80s, "the first box");
+        const double refreshEnd = std::chrono::duration<double>(Clock::now() - start).count();
+        ASSERT_TRUE(boxed) << launcher.ErrorOutput();
+        EXPECT_LE(refreshEnd, 70.0);
+        EXPECT_GE(refreshEnd, 50.0) << "six tries of ten seconds each";
+        size_t answered = 0;
+        std::string main;
+        WaitUntil(
+            [&] {
+                const auto found = Windows("Skyvault Launcher");
+                if (!found.empty()) main = found.front();
+                if (main.empty() && AnswerOneBox("")) ++answered;
+                return !main.empty();
+            },
+            20s, "the main window past the boxes");
+        ASSERT_FALSE(main.empty()) << launcher.ErrorOutput();
+        EXPECT_EQ(answered, 2u);
+        EXPECT_TRUE(Windows(connectingName).empty())
+            << "the connecting window went with the refresh";
+        Output("xdotool windowactivate --sync " + main + " key Escape");
+        EXPECT_EQ(launcher.Wait(20000), 0) << launcher.ErrorOutput();
+        std::printf(
+            "| %s | %.1f s | refresh ended after %.1f s, %zu boxes, then the main window |\n",
+            row.name, shownAfter, refreshEnd, answered);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -220,6 +221,38 @@ TEST_F(HttpFaultTest, TransferErrorsAreTriedSixTimesThenShownOnce) {
     closer.Stop();
     EXPECT_EQ(closer.Connections(), 6);
     EXPECT_EQ(m_backend.Boxes().size(), 1u);
+}
+
+// The box names the server and what to check before libcurl's own description.
+TEST_F(HttpFaultTest, FailedOpenTellsThePlayerWhichServerAndWhatToCheck) {
+    CFaultPeer silent([](CPeerConnection& c) { c.Stall(); });
+    struct Row {
+        const char* what;
+        std::string url;
+        const char* lead;
+        const char* detail;  // part of libcurl's text
+    };
+    const Row rows[] = {
+        {"refused",
+         "http://user:secret@127.0.0.1:" + std::to_string(testing_support::RefusedPort()) + "/f",
+         "The server 127.0.0.1 cannot be reached. Check the network connection, and that no "
+         "firewall blocks the launcher.\n\n",
+         "onnect"},
+        {"name not found", "http://publisher.invalid/f",
+         "The server publisher.invalid could not be found. Check the network connection.\n\n",
+         "resolve"},
+        {"connected, then silent", Url(silent), "The download from 127.0.0.1 failed.\n\n", "slow"},
+    };
+    for (const Row& row : rows) {
+        m_backend.Clear();
+        EXPECT_FALSE(m_http.OpenUrl(row.url, kFlags)) << row.what;
+        ASSERT_EQ(m_backend.Boxes().size(), 1u) << row.what;
+        const std::string box = m_backend.Boxes()[0];
+        EXPECT_EQ(box.rfind(row.lead, 0), 0u) << row.what << ": " << box;
+        EXPECT_NE(box.find(row.detail, std::strlen(row.lead)), std::string::npos)
+            << row.what << ": " << box;
+        EXPECT_EQ(box.find("secret"), std::string::npos) << box;
+    }
 }
 
 TEST_F(HttpFaultTest, OnlyWebAddressesAreOpened) {

@@ -528,8 +528,10 @@ void JobFaultTest::AddMachineRows(std::vector<CFaultRow>& rows) {
     row.options.firstStart = true;
     row.arrange = [](CRowState& s) { s.publisher = "http://publisher.invalid:8080"; };
     row.clear = [](CRowState& s) { s.publisher.clear(); };
-    row.boxes = {"Could not resolve host: publisher\\.invalid.*",
-                 "Can Not Download the server list!"};
+    row.boxes = {
+        "The server publisher\\.invalid could not be found\\. Check the network "
+        "connection\\.\n\nCould not resolve host: publisher\\.invalid.*",
+        "Can Not Download the server list!"};
     row.check = [](CRowState&, const CJobRun& run) {
         EXPECT_TRUE(run.Has("start-up: no server list")) << run.Text();
     };

@@ -787,6 +787,43 @@ TEST_F(JobTest, HeadlessRunnerReportsTheJobAndTheLaunch) {
     EXPECT_EQ(ReadText(m_game / "client.txt"), "127.0.0.1:7000\n" + m_game.Path().substr(0, m_game.Path().size() - 1) + "\n");
 }
 
+// A player's start writes nothing to stderr; ORVIX_TRACE=1 asks for the developer trace
+// there. Each row runs a whole job, from an outdated installation to the launch.
+TEST_F(JobTest, TraceIsWrittenOnlyWhenAskedFor) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    struct Row {
+        const char* name;
+        std::vector<std::string> env;
+        bool traced;
+    };
+    const Row rows[] = {
+        {"not set", {"-u", "ORVIX_TRACE"}, false},
+        {"set to 0", {"ORVIX_TRACE=0"}, false},
+        {"set to 1", {"ORVIX_TRACE=1"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteRelease(m_game.Path(), "v1");
+        fs::remove(m_game / "Config.ini");
+        const std::string log = m_game / ("stderr-" + std::to_string(&row - rows) + ".log");
+        std::vector<std::string> argv = {"/usr/bin/env"};
+        argv.insert(argv.end(), row.env.begin(), row.env.end());
+        argv.insert(argv.end(), {ORVIX_JOB, m_game.Path(), "--publisher", m_publisher.Url()});
+        testing_support::CPeerProcess job;
+        ASSERT_TRUE(job.Start(argv, log));
+        const std::vector<std::string> lines = ReadRunnerLines(job);
+        EXPECT_EQ(job.Wait(10000), 0);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "close");
+        const std::string errors = job.ErrorOutput();
+        if (row.traced)
+            EXPECT_NE(errors.find("Create Thread\n"), std::string::npos) << errors;
+        else
+            EXPECT_EQ(errors, "");
+    }
+}
+
 // With both http_proxy and ftp_proxy set to a real forward proxy, the web requests go
 // through it and the patch server is reached directly: the job completes, and the FTP
 // login (which an HTTP proxy would be sent inside an ftp:// address) is in no log of it.
