@@ -119,7 +119,7 @@ int FindProcess(const std::string& name, const std::function<void(const ProcessE
 }
 
 bool StartProcess(const std::string& program, const std::vector<std::string>& argv,
-                  const std::string& workDir, pid_t* pid) {
+                  const std::string& workDir, pid_t* pid, const std::vector<std::string>& setEnv) {
     std::string path = FsPath(program);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -135,8 +135,29 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
 
+    // The child's environment is built here: the launcher has threads, so its own is
+    // never changed.
+    std::vector<char*> env;
+    if (!setEnv.empty()) {
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            bool replaced = false;
+            for (const std::string& set : setEnv) {
+                const size_t equals = set.find('=');
+                if (equals == std::string::npos) continue;
+                replaced |=
+                    entry.substr(0, equals + 1) == std::string_view(set).substr(0, equals + 1);
+            }
+            if (!replaced) env.push_back(*e);
+        }
+        for (const std::string& set : setEnv)
+            if (set.find('=') != std::string::npos) env.push_back(const_cast<char*>(set.c_str()));
+        env.push_back(nullptr);
+    }
+
     pid_t child = 0;
-    int rc = posix_spawn(&child, path.c_str(), &actions, &attr, args.data(), environ);
+    int rc = posix_spawn(&child, path.c_str(), &actions, &attr, args.data(),
+                         setEnv.empty() ? environ : env.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return false;

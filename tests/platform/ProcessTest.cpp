@@ -127,4 +127,27 @@ TEST(ProcessTest, StartedProcessGetsOneArgumentInItsFolder) {
     EXPECT_FALSE(os::StartProcess(dir / "game/missing.exe", {"missing.exe"}, dir.Path()));
 }
 
+// Variables set for the child replace inherited ones of the same name and are added
+// when new; the rest is inherited, and the starting process's own stay as they were.
+TEST(ProcessTest, StartedProcessGetsTheVariablesSetForIt) {
+    CTempDir dir;
+    setenv("ORVIX_TEST_KEPT", "kept", 1);
+    setenv("ORVIX_TEST_SET", "inherited", 1);
+    setenv("ORVIX_TEST_SET_NOT", "not this one", 1);  // shares the name's start only
+    unsetenv("ORVIX_TEST_NEW");
+    pid_t pid = 0;
+    ASSERT_TRUE(os::StartProcess("/bin/sh",
+                                 {"sh", "-c", "env | grep ^ORVIX_TEST_ | sort > env.txt"},
+                                 dir.Path(), &pid, {"ORVIX_TEST_SET=child", "ORVIX_TEST_NEW=a=b"}));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(ReadText(dir / "env.txt"),
+              "ORVIX_TEST_KEPT=kept\nORVIX_TEST_NEW=a=b\nORVIX_TEST_SET=child\n"
+              "ORVIX_TEST_SET_NOT=not this one\n");
+    EXPECT_STREQ(getenv("ORVIX_TEST_SET"), "inherited");
+    EXPECT_EQ(getenv("ORVIX_TEST_NEW"), nullptr);
+    for (const char* name : {"ORVIX_TEST_KEPT", "ORVIX_TEST_SET", "ORVIX_TEST_SET_NOT"})
+        unsetenv(name);
+}
+
 }  // namespace
