@@ -2,9 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <thread>
 
 #include "config/ConfigKeys.h"
@@ -14,10 +12,12 @@
 #include "platform/os/ModulePath.h"
 #include "platform/os/Process.h"
 #include "tests/patch/GameFolder.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
 using Kind = gui::RecordedEvent::Kind;
+using testing_support::CScopedEnv;
 using testing_support::ReadText;
 using testing_support::WriteText;
 
@@ -202,30 +202,6 @@ TEST_F(FinishInstallTest, PatchLocationsFollowConfig) {
     EXPECT_TRUE(std::filesystem::is_directory(m_game / "fix"));
     EXPECT_TRUE(std::filesystem::is_directory(m_game / "_Temp"));
 }
-
-// Sets or unsets variables for one scope, and restores them after.
-class CScopedEnv {
-public:
-    void Set(const std::string& name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name.c_str());
-        m_saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-    ~CScopedEnv() {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
 
 // A Windows client (an MZ header pointing at "PE\0\0") goes to the runner: $WINE, else
 // the player's own settings, else "wine" on the PATH, never one the server list names;
