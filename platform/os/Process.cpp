@@ -46,11 +46,15 @@ std::string ExecutableName(const std::string& procDir) {
             full.resize(full.size() - deleted.size());
     }
     if (full.compare(0, comm.size(), comm) != 0) {
-        // An interpreted program: its script's name is in argv[0].
+        // An interpreted program: its script's name is in argv[0]. So is a Windows
+        // program's under Wine, whose loader is the executable; Wine may give it as a
+        // Windows path, C:\games\Skyvault.exe.
         std::ifstream in(procDir + "/cmdline", std::ios::binary);
         std::string argv0;
         std::getline(in, argv0, '\0');
         full = BaseName(argv0);
+        if (const size_t backslash = full.rfind('\\'); backslash != std::string::npos)
+            full.erase(0, backslash + 1);
     }
     return full.compare(0, comm.size(), comm) == 0 ? full : comm;
 }

@@ -4,6 +4,7 @@
 // game client, and none of Wine's own processes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -133,6 +134,25 @@ TEST_F(WineClientTest, StartsThroughEachRunnerAndIsSeenRunning) {
     manager.FinishInstall(true);
     EXPECT_EQ(m_launches, (std::vector<std::string>{m_game / "Skyvault.exe", "127.0.0.1:7000"}));
     EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+}
+
+// A Windows program's name longer than the kernel keeps is completed from the path Wine
+// gives as its argv[0], a Windows one when it was started by one; Wine's loader, the
+// executable, names no program.
+TEST_F(WineClientTest, LongWindowsNamesAreCompletedFromWinesArgv0) {
+    fs::copy_file(ORVIX_WINE_CLIENT, m_game / "SkyvaultServerTool.exe");
+    for (const std::string& name : {std::string("SkyvaultServerTool.exe"),
+                                    WindowsFolder(m_game.Path()) + "\\SkyvaultServerTool.exe"}) {
+        SCOPED_TRACE(name);
+        fs::remove(m_game / "client.txt");
+        pid_t pid = 0;
+        ASSERT_TRUE(os::StartProcess("/usr/bin/wine", {"wine", name}, m_game.Path(), &pid));
+        ClientRecord(m_game.Path());
+        EXPECT_EQ(os::FindProcess("SkyvaultServerTool.exe"), 0);
+        EXPECT_EQ(os::FindProcess("SkyvaultServerT"), 1);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
 }
 
 // A whole job through the headless runner: the release brings the Windows client, and
