@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "config/ConfigKeys.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/Profile.h"
 #include "platform/os/WindowsProgram.h"
 
@@ -73,7 +74,8 @@ SClientStart PlanClientStart(const std::string& folder, const std::string& clien
     std::string client = folder;
     if (!client.empty() && client.back() != '/') client += '/';
     client += clientName;
-    if (!os::IsWindowsProgram(client)) {
+    // Looked for as the start finds it: a name in another letter case counts too.
+    if (!os::IsWindowsProgram(os::FsPath(client))) {
         start.program = client;
         start.argv = {client, address};
         return start;

@@ -331,6 +331,26 @@ TEST_F(FinishInstallTest, WindowsClientStartsThroughTheRunner) {
     }
     EXPECT_FALSE(std::filesystem::exists(home + "/.wine"));
 
+    // The client is told apart as it is started: in any letter case of its name.
+    {
+        CScopedEnv env;
+        env.Set("PATH", path);
+        env.Set("WINE", std::nullopt);
+        env.Set("XDG_CONFIG_HOME", std::nullopt);
+        env.Set("HOME", home);
+        std::filesystem::remove(m_game / "Skyvault.exe");
+        std::filesystem::remove(m_game / "runner.txt");
+        WriteText(m_game / "SKYVAULT.EXE", pe);
+        CUpdateManager manager;
+        m_launches.clear();
+        manager.SetLaunchServer("", "", "", "127.0.0.1", "7000", "", {});
+        manager.FinishInstall(true);
+        EXPECT_EQ(m_launches, (std::vector<std::string>{m_game / "bin/wine", "Skyvault.exe",
+                                                        "127.0.0.1:7000"}));
+        testing_support::WaitUntil([&] { return std::filesystem::exists(m_game / "runner.txt"); },
+                                   std::chrono::seconds(5), "the runner to write runner.txt");
+    }
+
     // Without Wine: the player is told what is needed, nothing starts, the launcher closes.
     CScopedEnv env;
     env.Set("PATH", m_game / "plain");
