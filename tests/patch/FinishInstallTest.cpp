@@ -356,6 +356,9 @@ TEST_F(FinishInstallTest, WindowsClientStartsThroughTheRunner) {
     env.Set("PATH", m_game / "plain");
     env.Set("WINE", std::nullopt);
     env.Set("XDG_CONFIG_HOME", m_game / "nothing");
+    env.Set("HOME", home);
+    env.Set("XDG_DATA_HOME", std::nullopt);
+    env.Set("WINEPREFIX", std::nullopt);
     CUpdateManager manager;
     m_rec.Clear();
     m_launches.clear();
@@ -365,6 +368,14 @@ TEST_F(FinishInstallTest, WindowsClientStartsThroughTheRunner) {
     EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>{
                                  "Skyvault.exe is a Windows program, and Wine is needed to start "
                                  "it: install the package \"wine\"."});
+    EXPECT_EQ(m_rec.Events().back().msg, gui::WM_CLOSE);
+
+    // A runner the player named that does not start fails as any client start does.
+    env.Set("WINE", m_game / "plain/wine");
+    m_rec.Clear();
+    manager.FinishInstall(true);
+    EXPECT_TRUE(m_launches.empty());
+    EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>{"Can't execute Skyvault.exe"});
     EXPECT_EQ(m_rec.Events().back().msg, gui::WM_CLOSE);
 }
 
