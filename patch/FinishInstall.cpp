@@ -9,6 +9,7 @@
 #include "config/ConfigKeys.h"
 #include "config/FixedNames.h"
 #include "formats/DeferredClose.h"
+#include "patch/GameClientStart.h"
 #include "patch/PatchLocations.h"
 #include "patch/UpdateManager.h"
 #include "platform/gui/Messages.h"
@@ -114,9 +115,14 @@ void CUpdateManager::FinishInstall(bool launch) {
             return;
         }
 
-        const std::string program = g_strModuleDir + cfg::kGameClient;
         const std::string address = g_strServerIp + ":" + g_strServerPort;
-        if (!os::StartProcess(program, {program, address}, g_strModuleDir))
+        const SClientStart start = PlanClientStart(g_strModuleDir, cfg::kGameClient, address);
+        if (start.kind == SClientStart::EKind::NoRunner)
+            gui::AfxMessageBox(
+                "Skyvault.exe is a Windows program, and Wine is needed to start it: "
+                "install the package \"wine\".");
+        else if (start.program.empty() ||
+                 !os::StartProcess(start.program, start.argv, g_strModuleDir, nullptr, start.env))
             gui::AfxMessageBox("Can't execute Skyvault.exe");
     }
 

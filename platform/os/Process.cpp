@@ -46,11 +46,15 @@ std::string ExecutableName(const std::string& procDir) {
             full.resize(full.size() - deleted.size());
     }
     if (full.compare(0, comm.size(), comm) != 0) {
-        // An interpreted program: its script's name is in argv[0].
+        // An interpreted program: its script's name is in argv[0]. So is a Windows
+        // program's under Wine, whose loader is the executable; Wine may give it as a
+        // Windows path, C:\games\Skyvault.exe.
         std::ifstream in(procDir + "/cmdline", std::ios::binary);
         std::string argv0;
         std::getline(in, argv0, '\0');
         full = BaseName(argv0);
+        if (const size_t backslash = full.rfind('\\'); backslash != std::string::npos)
+            full.erase(0, backslash + 1);
     }
     return full.compare(0, comm.size(), comm) == 0 ? full : comm;
 }
@@ -119,7 +123,7 @@ int FindProcess(const std::string& name, const std::function<void(const ProcessE
 }
 
 bool StartProcess(const std::string& program, const std::vector<std::string>& argv,
-                  const std::string& workDir, pid_t* pid) {
+                  const std::string& workDir, pid_t* pid, const std::vector<std::string>& setEnv) {
     std::string path = FsPath(program);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -135,8 +139,29 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
 
+    // The child's environment is built here: the launcher has threads, so its own is
+    // never changed.
+    std::vector<char*> env;
+    if (!setEnv.empty()) {
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            bool replaced = false;
+            for (const std::string& set : setEnv) {
+                const size_t equals = set.find('=');
+                if (equals == std::string::npos) continue;
+                replaced |=
+                    entry.substr(0, equals + 1) == std::string_view(set).substr(0, equals + 1);
+            }
+            if (!replaced) env.push_back(*e);
+        }
+        for (const std::string& set : setEnv)
+            if (set.find('=') != std::string::npos) env.push_back(const_cast<char*>(set.c_str()));
+        env.push_back(nullptr);
+    }
+
     pid_t child = 0;
-    int rc = posix_spawn(&child, path.c_str(), &actions, &attr, args.data(), environ);
+    int rc = posix_spawn(&child, path.c_str(), &actions, &attr, args.data(),
+                         setEnv.empty() ? environ : env.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return false;

@@ -26,9 +26,12 @@ int FindProcess(const std::string& name,
 
 // Starts `program` with exactly `argv` (argv[0] included) in `workDir`, in a new
 // process group, with the environment inherited and no descriptor but 0, 1 and 2.
-// No shell is involved and the child is not waited for. False when it could not start.
+// Each "NAME=value" of `setEnv` is set in the child's environment only, in place of
+// an inherited one of that name. No shell is involved and the child is not waited
+// for. False when it could not start.
 bool StartProcess(const std::string& program, const std::vector<std::string>& argv,
-                  const std::string& workDir, pid_t* pid = nullptr);
+                  const std::string& workDir, pid_t* pid = nullptr,
+                  const std::vector<std::string>& setEnv = {});
 
 // Sees every process that StartProcess started (headless runners report launches
 // with it). An empty observer removes it.

@@ -62,6 +62,9 @@ TEST_F(DebPackage, IsNamedOrvixAndDependsOnWhatItsProgramsLoad) {
                             depends.find(", " + package + ",") != std::string::npos;
         EXPECT_TRUE(listed) << package << " missing from Depends: " << depends;
     }
+    // Wine is for Windows clients only: suggested, never required.
+    EXPECT_EQ(depends.find("wine"), std::string::npos) << depends;
+    EXPECT_EQ(Field("Suggests"), "wine");
 }
 
 TEST_F(DebPackage, HoldsTheInstallBelowUsr) {

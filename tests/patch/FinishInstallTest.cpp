@@ -12,9 +12,12 @@
 #include "platform/os/ModulePath.h"
 #include "platform/os/Process.h"
 #include "tests/patch/GameFolder.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 using Kind = gui::RecordedEvent::Kind;
+using testing_support::CScopedEnv;
 using testing_support::ReadText;
 using testing_support::WriteText;
 
@@ -198,6 +201,182 @@ TEST_F(FinishInstallTest, PatchLocationsFollowConfig) {
     EXPECT_EQ(g_strHttpLauncherListPath, "/sv/OrvexVersionCheck.vck");
     EXPECT_TRUE(std::filesystem::is_directory(m_game / "fix"));
     EXPECT_TRUE(std::filesystem::is_directory(m_game / "_Temp"));
+}
+
+// A Windows client (an MZ header pointing at "PE\0\0") goes to the runner: $WINE, else
+// the player's own settings, else "wine" on the PATH, never one the server list names;
+// in $WINEPREFIX or the launcher's own prefix. Stand-in runners record what they got.
+TEST_F(FinishInstallTest, WindowsClientStartsThroughTheRunner) {
+    const std::string pe = "MZ" + std::string(0x3A, '\0') + std::string("\x40\0\0\0PE\0\0", 8);
+    const std::string home = m_game / "home";
+    auto runner = [&](const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteText(path,
+                  "#!/bin/sh\n{ printf '%s\\n' \"$0\" \"$#\" \"$1\" \"$2\" \"$WINEPREFIX\"; pwd; }"
+                  " > runner.tmp && /bin/mv runner.tmp runner.txt\n");
+        chmod(path.c_str(), 0755);
+    };
+    runner(m_game / "bin/wine");
+    runner(m_game / "env/my-wine");
+    runner(m_game / "settings/wine-staging");
+    std::filesystem::create_directories(m_game / "plain");
+    WriteText(m_game / "plain/wine", "not executable");
+    // The player's settings, in $XDG_CONFIG_HOME/orvix.
+    const std::string config = m_game / "config";
+    std::filesystem::create_directories(config + "/orvix");
+    WriteText(config + "/orvix/orvix.ini",
+              "[Launcher]\nRunner=" + (m_game / "settings/wine-staging") + "\n");
+    const std::string path = m_game / "plain" + ":" + (m_game / "bin");
+
+    const struct {
+        const char* what;
+        std::optional<std::string> wine, configHome, prefix, dataHome;
+        std::string configIni;  // added to the server list
+        std::string runner, expectPrefix;
+    } rows[] = {
+        {"wine on the PATH, past one that is not executable",
+         {},
+         {},
+         {},
+         {},
+         "",
+         m_game / "bin/wine",
+         home + "/.local/share/orvix/prefix"},
+        {"$WINE before the settings",
+         m_game / "env/my-wine",
+         config,
+         {},
+         {},
+         "",
+         m_game / "env/my-wine",
+         home + "/.local/share/orvix/prefix"},
+        {"a bare $WINE is looked for on the PATH",
+         std::string("wine"),
+         config,
+         {},
+         {},
+         "",
+         m_game / "bin/wine",
+         home + "/.local/share/orvix/prefix"},
+        {"the player's Runner",
+         {},
+         config,
+         {},
+         {},
+         "",
+         m_game / "settings/wine-staging",
+         home + "/.local/share/orvix/prefix"},
+        {"a Runner in the server list is no choice of the player's",
+         {},
+         {},
+         {},
+         {},
+         "[Launcher]\nRunner=" + (m_game / "env/my-wine") + "\n",
+         m_game / "bin/wine",
+         home + "/.local/share/orvix/prefix"},
+        {"$WINEPREFIX",
+         {},
+         {},
+         m_game / "own prefix",
+         {},
+         "",
+         m_game / "bin/wine",
+         m_game / "own prefix"},
+        {"$XDG_DATA_HOME",
+         {},
+         {},
+         {},
+         m_game / "data",
+         "",
+         m_game / "bin/wine",
+         m_game / "data/orvix/prefix"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(home + "/.local");
+        std::filesystem::remove(m_game / "runner.txt");
+        WriteText(m_game / "Skyvault.exe", pe);
+        WriteText(m_game / "Config.ini", "[common]\nRegionNum=1\n" + row.configIni);
+        CScopedEnv env;
+        env.Set("PATH", path);
+        env.Set("HOME", home);
+        env.Set("WINE", row.wine);
+        env.Set("XDG_CONFIG_HOME", row.configHome);
+        env.Set("WINEPREFIX", row.prefix);
+        env.Set("XDG_DATA_HOME", row.dataHome);
+        CUpdateManager manager;
+        manager.m_pProgressWnd = &m_progress;
+        m_rec.Clear();
+        m_launches.clear();
+        manager.SetLaunchServer("", "", "", "127.0.0.1", "7000", "", {});
+        manager.FinishInstall(true);
+
+        EXPECT_TRUE(m_rec.Boxes().empty());
+        EXPECT_EQ(m_launches,
+                  (std::vector<std::string>{row.runner, "Skyvault.exe", "127.0.0.1:7000"}));
+        testing_support::WaitUntil([&] { return std::filesystem::exists(m_game / "runner.txt"); },
+                                   std::chrono::seconds(5), "the runner to write runner.txt");
+        EXPECT_EQ(ReadText(m_game / "runner.txt"),
+                  row.runner + "\n2\nSkyvault.exe\n127.0.0.1:7000\n" + row.expectPrefix + "\n" +
+                      m_game.Path().substr(0, m_game.Path().size() - 1) + "\n");
+        // Wine makes the prefix; the launcher makes its parent, for the player alone.
+        if (!row.prefix) {
+            const std::string parent = std::filesystem::path(row.expectPrefix).parent_path();
+            struct stat st;
+            ASSERT_EQ(stat(parent.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+            EXPECT_FALSE(std::filesystem::exists(row.expectPrefix));
+        }
+        EXPECT_EQ(m_rec.Events().back().msg, gui::WM_CLOSE);
+    }
+    EXPECT_FALSE(std::filesystem::exists(home + "/.wine"));
+
+    // The client is told apart as it is started: in any letter case of its name.
+    {
+        CScopedEnv env;
+        env.Set("PATH", path);
+        env.Set("WINE", std::nullopt);
+        env.Set("XDG_CONFIG_HOME", std::nullopt);
+        env.Set("HOME", home);
+        std::filesystem::remove(m_game / "Skyvault.exe");
+        std::filesystem::remove(m_game / "runner.txt");
+        WriteText(m_game / "SKYVAULT.EXE", pe);
+        CUpdateManager manager;
+        m_launches.clear();
+        manager.SetLaunchServer("", "", "", "127.0.0.1", "7000", "", {});
+        manager.FinishInstall(true);
+        EXPECT_EQ(m_launches, (std::vector<std::string>{m_game / "bin/wine", "Skyvault.exe",
+                                                        "127.0.0.1:7000"}));
+        testing_support::WaitUntil([&] { return std::filesystem::exists(m_game / "runner.txt"); },
+                                   std::chrono::seconds(5), "the runner to write runner.txt");
+    }
+
+    // Without Wine: the player is told what is needed, nothing starts, the launcher closes.
+    CScopedEnv env;
+    env.Set("PATH", m_game / "plain");
+    env.Set("WINE", std::nullopt);
+    env.Set("XDG_CONFIG_HOME", m_game / "nothing");
+    env.Set("HOME", home);
+    env.Set("XDG_DATA_HOME", std::nullopt);
+    env.Set("WINEPREFIX", std::nullopt);
+    CUpdateManager manager;
+    m_rec.Clear();
+    m_launches.clear();
+    manager.SetLaunchServer("", "", "", "127.0.0.1", "7000", "", {});
+    manager.FinishInstall(true);
+    EXPECT_TRUE(m_launches.empty());
+    EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>{
+                                 "Skyvault.exe is a Windows program, and Wine is needed to start "
+                                 "it: install the package \"wine\"."});
+    EXPECT_EQ(m_rec.Events().back().msg, gui::WM_CLOSE);
+
+    // A runner the player named that does not start fails as any client start does.
+    env.Set("WINE", m_game / "plain/wine");
+    m_rec.Clear();
+    manager.FinishInstall(true);
+    EXPECT_TRUE(m_launches.empty());
+    EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>{"Can't execute Skyvault.exe"});
+    EXPECT_EQ(m_rec.Events().back().msg, gui::WM_CLOSE);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
-#include "platform/os/Process.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/os/Process.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 using testing_support::CTempDir;
 using testing_support::ReadText;
@@ -49,6 +49,37 @@ TEST(ProcessTest, FindsTheGameClientByItsExactName) {
     CSleeper longName(dir, "SkyvaultServerTool.exe");
     EXPECT_EQ(os::FindProcess("SkyvaultServerTool.exe"), 0);
     EXPECT_EQ(os::FindProcess("SkyvaultServerToo"), 1);
+}
+
+// A runner given the game client, as Wine's start script and loader have it before the
+// client's own process takes the client's name, is no game client: not even with the
+// client as its argv[0], nor with a name longer than the kernel keeps.
+TEST(ProcessTest, ARunnerGivenTheClientIsNoClient) {
+    CTempDir dir;
+    WriteText(dir / "wine-script", "#!/bin/sh\nsleep 30\n");
+    ASSERT_EQ(chmod((dir / "wine-script").c_str(), 0755), 0);
+    std::filesystem::copy_file("/bin/sleep", dir / "wine");
+    std::filesystem::copy_file("/bin/sleep", dir / "wine-preloader-64bit");
+    const struct {
+        const char* program;
+        std::vector<std::string> argv;
+    } rows[] = {
+        {"wine-script", {"wine", "Skyvault.exe", "127.0.0.1:7000"}},
+        {"wine", {"Skyvault.exe", "30"}},
+        {"wine-preloader-64bit", {"Skyvault.exe", "30"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.program);
+        pid_t pid = 0;
+        ASSERT_TRUE(os::StartProcess(dir / row.program, row.argv, dir.Path(), &pid));
+        const std::string comm = std::string(row.program).substr(0, 15) + "\n";
+        testing_support::WaitUntil(
+            [&] { return ReadText("/proc/" + std::to_string(pid) + "/comm") == comm; },
+            std::chrono::seconds(5), "the runner to start");
+        EXPECT_EQ(os::FindProcess("Skyvault.exe"), 1);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
 }
 
 // A client that has ended but that its parent has not collected yet still has its
@@ -125,6 +156,29 @@ TEST(ProcessTest, StartedProcessGetsOneArgumentInItsFolder) {
     EXPECT_EQ(fds, "clean");
 
     EXPECT_FALSE(os::StartProcess(dir / "game/missing.exe", {"missing.exe"}, dir.Path()));
+}
+
+// Variables set for the child replace inherited ones of the same name and are added
+// when new; the rest is inherited, and the starting process's own stay as they were.
+TEST(ProcessTest, StartedProcessGetsTheVariablesSetForIt) {
+    CTempDir dir;
+    setenv("ORVIX_TEST_KEPT", "kept", 1);
+    setenv("ORVIX_TEST_SET", "inherited", 1);
+    setenv("ORVIX_TEST_SET_NOT", "not this one", 1);  // shares the name's start only
+    unsetenv("ORVIX_TEST_NEW");
+    pid_t pid = 0;
+    ASSERT_TRUE(os::StartProcess("/bin/sh",
+                                 {"sh", "-c", "env | grep ^ORVIX_TEST_ | sort > env.txt"},
+                                 dir.Path(), &pid, {"ORVIX_TEST_SET=child", "ORVIX_TEST_NEW=a=b"}));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(ReadText(dir / "env.txt"),
+              "ORVIX_TEST_KEPT=kept\nORVIX_TEST_NEW=a=b\nORVIX_TEST_SET=child\n"
+              "ORVIX_TEST_SET_NOT=not this one\n");
+    EXPECT_STREQ(getenv("ORVIX_TEST_SET"), "inherited");
+    EXPECT_EQ(getenv("ORVIX_TEST_NEW"), nullptr);
+    for (const char* name : {"ORVIX_TEST_KEPT", "ORVIX_TEST_SET", "ORVIX_TEST_SET_NOT"})
+        unsetenv(name);
 }
 
 }  // namespace

@@ -144,7 +144,9 @@ int main(int argc, char** argv) {
     gui::SetMainWindow(reinterpret_cast<gui::HWND>(0x20));
     os::SetProcessStartObserver([](pid_t, const std::string& program,
                                    const std::vector<std::string>& a, const std::string&) {
-        Print("launch: ", program + " " + (a.size() > 1 ? a[1] : std::string()));
+        std::string line = program;
+        for (size_t i = 1; i < a.size(); ++i) line += " " + a[i];
+        Print("launch: ", line);
         g_launched = true;
     });
 
