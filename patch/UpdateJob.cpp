@@ -61,20 +61,24 @@ bool PackageComplete(const std::string& path, uint32_t size) {
 
 // Every way a job ends without the game tells the player why, once. A step that failed
 // may have shown its own box on the way (the comparison, the extraction): then it has
-// told them, and a stop by the player needs no telling at all.
+// told them, and a stop by the player needs no telling at all. The box comes once the
+// progress dialog has gone, over the main window: the job is over by then.
 class CFailureReport {
 public:
-    explicit CFailureReport(const std::atomic<bool>& abort)
-        : m_abort(abort), m_nBoxesBefore(gui::ThreadBoxCount()) {}
+    CFailureReport(const std::atomic<bool>& abort, gui::IProgressWindow* progress)
+        : m_abort(abort), m_progress(progress), m_nBoxesBefore(gui::ThreadBoxCount()) {}
 
     // Always false, the job's result.
     bool Fail(const std::string& text) const {
-        if (!m_abort && gui::ThreadBoxCount() == m_nBoxesBefore) gui::AfxMessageBox(text);
+        if (m_abort || gui::ThreadBoxCount() != m_nBoxesBefore) return false;
+        if (m_progress) m_progress->Close();
+        gui::AfxMessageBox(text);
         return false;
     }
 
 private:
     const std::atomic<bool>& m_abort;
+    gui::IProgressWindow* m_progress;
     unsigned m_nBoxesBefore;
 };
 
@@ -107,6 +111,7 @@ std::string FileNameOf(const std::string& path) {
 // job when it fails.
 bool CUpdateManager::RunUpdate() {
     SetupPatchLocations(cfg::kFixFolder, cfg::kTempFolder);
+    if (m_pProgressWnd) m_pProgressWnd->SetScope(gui::ProgressScope::None);
     SetStatus("Make update file list");
     if (!FetchControlFiles()) return false;
     if (!UpdateLauncherFiles()) return false;
@@ -239,7 +244,7 @@ bool CUpdateManager::FetchManifest() {
 }
 
 bool CUpdateManager::UpdateLauncherFiles() {
-    const CFailureReport report(m_bAbort);
+    const CFailureReport report(m_bAbort, m_pProgressWnd);
     if (RunSelfUpdate()) return true;
     return report.Fail("Can not update the launcher's own files from the patch server.");
 }
@@ -251,7 +256,7 @@ CUpdateManager::CheckResult CUpdateManager::CheckInstallation(CFileManager& need
     const std::string unreadable =
         "Can not read " + FileNameOf(g_strHttpCompressPath) + " from the web server.";
     {
-        const CFailureReport report(m_bAbort);
+        const CFailureReport report(m_bAbort, m_pProgressWnd);
         if (!g_ServerCatalogue.CheckFile(catalogue, kCatalogueVersion)) {
             needed.Load(catalogue);  // tells the player when the header is not a catalogue's
             report.Fail(unreadable);
@@ -265,7 +270,8 @@ CUpdateManager::CheckResult CUpdateManager::CheckInstallation(CFileManager& need
             return CheckResult::Failed;
         }
     }
-    const CFailureReport report(m_bAbort);
+    const CFailureReport report(m_bAbort, m_pProgressWnd);
+    if (m_pProgressWnd) m_pProgressWnd->SetScope(gui::ProgressScope::Files);
     if (!needed.Compare(g_strModuleDir, &g_ServerCatalogue, m_pProgressWnd,
                         g_strFixDir + cfg::g_strVersionCheckName, false, &m_bAbort)) {
         report.Fail("Can not check the installed game files against " +
@@ -308,11 +314,19 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
         }
         if (!complete[i]) anyToFetch = true;
     }
+    // The bytes of the downloads together, for the dialog's figures.
+    uint64_t allBytes = 0;
+    {
+        std::unordered_set<std::string> counted;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (!complete[i] && counted.insert(items[i]->m_strName).second) allBytes += items[i]->m_status.m_size;
+    }
+    uint64_t bytesBefore = 0;
     // A job whose packages all lie complete in the temp folder needs no login.
     if (anyToFetch &&
         !g_FtpDownloader.Connect(g_strFtpUrl, kFtpPort, g_strFtpId, g_strFtpPassword)) {
         SetStatus("FTP Connect Fail!!");
-        CFailureReport(m_bAbort).Fail("FTP Connect Fail!!");
+        CFailureReport(m_bAbort, m_pProgressWnd).Fail("FTP Connect Fail!!");
         return FetchResult::Failed;
     }
     m_bNothingToUpdate = false;
@@ -336,13 +350,14 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
             (!m_trust.Enabled() || complete[i] || fetchedNames.count(item->m_strName)))
             continue;
 
-        const CFailureReport report(m_bAbort);
+        const CFailureReport report(m_bAbort, m_pProgressWnd);
         const CReleaseTrust::Entry* const signedEntry = signedEntries[i];
         int mismatches = 0;
         bool ok = false;
         // A package name that would leave the temp folder is never written.
         const bool safeName = IsSafeServerPath(item->m_strName);
         for (int attempt = 0; attempt < kPackageAttempts && !ok && !m_bAbort; ++attempt) {
+            if (m_pProgressWnd) m_pProgressWnd->SetScope(gui::ProgressScope::Bytes, bytesBefore, allBytes);
             SetStatus("(" + std::to_string(fetched + 1) + "/" + std::to_string(total) +
                       ") Downloading..." + item->m_strName);
             ok = safeName && g_FtpDownloader.Download(remoteFolder, item->m_strName, g_strTempDir,
@@ -369,6 +384,7 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
             return FetchResult::Failed;
         }
         ++fetched;
+        bytesBefore += item->m_status.m_size;
         done.AddCompressItem(item.get());
         fetchedNames.insert(item->m_strName);
     }
@@ -376,8 +392,9 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
 }
 
 bool CUpdateManager::ExtractPackages(CFileManager& needed, CFileManager& done) {
+    if (m_pProgressWnd) m_pProgressWnd->SetScope(gui::ProgressScope::None);
     SetStatus("Decompressing Files");
-    const CFailureReport report(m_bAbort);
+    const CFailureReport report(m_bAbort, m_pProgressWnd);
     const int extracted = needed.Extract(g_strTempDir, g_strModuleDir, &done, m_pProgressWnd);
     needed.RemoveAllItems();
     if (extracted) return true;

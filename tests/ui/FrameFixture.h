@@ -51,6 +51,7 @@ public:
     std::vector<std::string> calls;
     std::vector<int> percents;
     std::vector<std::string> statuses;
+    std::vector<std::string> details;  // the line of figures of each paint
 
     static RECT ButtonAt(const RECT& window, int i) {
         const int32_t w = window.right - window.left;
@@ -82,6 +83,7 @@ public:
         cairo_rectangle(cr, rect.left, rect.top, (rect.right - rect.left) * percent / 100.0, rect.bottom - rect.top);
         cairo_fill(cr);
     }
+    void DrawProgressDetail(ISkinDC*, RECT, const std::string& detail) override { details.push_back(detail); }
     void SetWindowRgn(ISkinWindow* wnd, int kind) override {
         calls.push_back("SetWindowRgn " + std::to_string(kind));
         const RECT w = wnd->GetWindowRect();
