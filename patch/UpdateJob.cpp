@@ -319,7 +319,8 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
     {
         std::unordered_set<std::string> counted;
         for (size_t i = 0; i < items.size(); ++i)
-            if (!complete[i] && counted.insert(items[i]->m_strName).second) allBytes += items[i]->m_status.m_size;
+            if (!complete[i] && counted.insert(items[i]->m_strName).second)
+                allBytes += items[i]->m_status.m_size;
     }
     uint64_t bytesBefore = 0;
     // A job whose packages all lie complete in the temp folder needs no login.
@@ -357,7 +358,8 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
         // A package name that would leave the temp folder is never written.
         const bool safeName = IsSafeServerPath(item->m_strName);
         for (int attempt = 0; attempt < kPackageAttempts && !ok && !m_bAbort; ++attempt) {
-            if (m_pProgressWnd) m_pProgressWnd->SetScope(gui::ProgressScope::Bytes, bytesBefore, allBytes);
+            if (m_pProgressWnd)
+                m_pProgressWnd->SetScope(gui::ProgressScope::Bytes, bytesBefore, allBytes);
             SetStatus("(" + std::to_string(fetched + 1) + "/" + std::to_string(total) +
                       ") Downloading..." + item->m_strName);
             ok = safeName && g_FtpDownloader.Download(remoteFolder, item->m_strName, g_strTempDir,

@@ -327,7 +327,8 @@ void CSkinBrush::DrawProgressBar(ISkinDC* dc, RECT rect, int percent, std::strin
 
     // The bar keeps the size the caller gives; on a face with room it is centred
     // under the title and the status text, else it stays where the caller put it.
-    const layout::ProgressFace face = layout::ProgressFaceLayout(static_cast<int>(w), static_cast<int>(h), rect);
+    const layout::ProgressFace face =
+        layout::ProgressFaceLayout(static_cast<int>(w), static_cast<int>(h), rect);
     const bool roomy = face.roomy;
     const int barW = face.bar.right - face.bar.left;
     const int barH = face.bar.bottom - face.bar.top;
@@ -393,7 +394,8 @@ void CSkinBrush::DrawProgressDetail(ISkinDC* dc, RECT rect, const std::string& d
     if (!cr || detail.empty()) return;
     double x0, y0, x1, y1;
     cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
-    const layout::ProgressFace face = layout::ProgressFaceLayout(static_cast<int>(x1), static_cast<int>(y1), rect);
+    const layout::ProgressFace face =
+        layout::ProgressFaceLayout(static_cast<int>(x1), static_cast<int>(y1), rect);
     if (IsEmpty(face.detail)) return;
     CCairoState state(cr);
     TextStyle line;

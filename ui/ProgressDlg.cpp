@@ -135,7 +135,8 @@ void CProgressDlg::StopJob() {
 void CProgressDlg::OnCancel() { StopJob(); }
 
 void CProgressDlg::SetScope(gui::ProgressScope scope, uint64_t before, uint64_t all) {
-    const WPARAM packed = static_cast<WPARAM>(static_cast<uint64_t>(scope) << kScopeShift | (before & kBeforeMask));
+    const WPARAM packed =
+        static_cast<WPARAM>(static_cast<uint64_t>(scope) << kScopeShift | (before & kBeforeMask));
     const HWND wnd = m_hShared.load();
     // Behind the progress the same thread posted before: the figures stay in step.
     if (wnd && CKernel::Get()) {
@@ -147,12 +148,14 @@ void CProgressDlg::SetScope(gui::ProgressScope scope, uint64_t before, uint64_t 
 
 void CProgressDlg::OnScope(gui::ProgressScope scope, uint64_t before, uint64_t all) {
     // The next package of the same downloads goes on with the same speed.
-    const bool sameTransfers = scope == gui::ProgressScope::Bytes && m_scope == scope && m_nAll == all;
+    const bool sameTransfers =
+        scope == gui::ProgressScope::Bytes && m_scope == scope && m_nAll == all;
     if (!sameTransfers) m_rate.Reset();
     m_scope = scope;
     m_nBefore = before;
     m_nAll = all;
-    if (scope == gui::ProgressScope::None) SetDetail("");
+    if (scope == gui::ProgressScope::None)
+        SetDetail("");
     else if (scope == gui::ProgressScope::Bytes)
         SetDetail(BytesLine(before, all, m_rate.BytesPerSecond(), m_rate.SecondsLeft()));
 }

@@ -37,8 +37,8 @@ std::string FormatTimeLeft(double seconds) {
     const uint64_t minutes = (s + 30) / 60;
     if (minutes < 60) return "about " + std::to_string(minutes) + " min left";
     const uint64_t rest = minutes % 60;
-    return "about " + std::to_string(minutes / 60) + " h" + (rest ? " " + std::to_string(rest) + " min" : "") +
-           " left";
+    return "about " + std::to_string(minutes / 60) + " h" +
+           (rest ? " " + std::to_string(rest) + " min" : "") + " left";
 }
 
 std::string BytesLine(uint64_t done, uint64_t total, std::optional<double> bytesPerSecond,

@@ -22,7 +22,8 @@ void CTransferRate::Reset() {
 
 void CTransferRate::Note(uint64_t done, uint64_t total) {
     const uint64_t now = m_now();
-    if (!m_samples.empty() && (done < m_samples.back().done || now < m_samples.back().at)) m_samples.clear();
+    if (!m_samples.empty() && (done < m_samples.back().done || now < m_samples.back().at))
+        m_samples.clear();
     m_samples.push_back({now, done});
     // One sample older than the window stays, so that the window always spans it.
     while (m_samples.size() > 2 && now - m_samples[1].at >= kWindowMs) m_samples.pop_front();

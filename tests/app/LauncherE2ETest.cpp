@@ -279,18 +279,23 @@ TEST_F(LauncherE2ETest, ProgressDialogIsPaintedFromTheMomentItShows) {
     testing_support::CPublisher publisher(8080);
     ASSERT_TRUE(publisher.IsUp());
     PrepareOutdatedInstallation(publisher);
-    publisher.PublishLauncherFiles({{"Orvix.exe", testing_support::ReadText(m_game / "Orvix.exe")},
-                                    {"Interface.dll", testing_support::ReadText(m_game / "Interface.dll")},
-                                    {"Readme.txt", "Skyvault, the launcher's notes\n"}});
-    testing_support::WriteText(publisher.m_web / "notice.html",
-                               "<html><body style='background:#224'><h1 style='color:#fc4'>Notice</h1></body></html>");
+    publisher.PublishLauncherFiles(
+        {{"Orvix.exe", testing_support::ReadText(m_game / "Orvix.exe")},
+         {"Interface.dll", testing_support::ReadText(m_game / "Interface.dll")},
+         {"Readme.txt", "Skyvault, the launcher's notes\n"}});
+    testing_support::WriteText(
+        publisher.m_web / "notice.html",
+        "<html><body style='background:#224'><h1 style='color:#fc4'>Notice</h1></body></html>");
     std::string regions;
     for (int r = 1; r <= 2; ++r)
-        regions += "[Region" + std::to_string(r) + "]\r\nName=Test " + std::to_string(r) + "\r\nFTPURL=127.0.0.1\r\nFTPID=" +
-                   testing_support::kUser + "\r\nFTPPW=" + testing_support::kPassword +
-                   "\r\nServerIP=127.0.0.1\r\nServerPort=7000\r\nHTTPURL=" + publisher.Url() + "\r\n";
-    const std::string list = "[common]\r\nRegionNum=2\r\nVer=2.0\r\nFtpPath=patch\r\nHttpPath=/sv\r\nNOTICE=" +
-                             publisher.Url() + "/notice.html\r\n" + regions;
+        regions += "[Region" + std::to_string(r) + "]\r\nName=Test " + std::to_string(r) +
+                   "\r\nFTPURL=127.0.0.1\r\nFTPID=" + testing_support::kUser +
+                   "\r\nFTPPW=" + testing_support::kPassword +
+                   "\r\nServerIP=127.0.0.1\r\nServerPort=7000\r\nHTTPURL=" + publisher.Url() +
+                   "\r\n";
+    const std::string list =
+        "[common]\r\nRegionNum=2\r\nVer=2.0\r\nFtpPath=patch\r\nHttpPath=/sv\r\nNOTICE=" +
+        publisher.Url() + "/notice.html\r\n" + regions;
     testing_support::WriteText(publisher.m_web / "skyvault_full/Config.ini", list);
     testing_support::WriteText(publisher.m_web / "sv/Config.ini", list);
     testing_support::MakeReadable(publisher.m_web.Path());
@@ -299,7 +304,7 @@ TEST_F(LauncherE2ETest, ProgressDialogIsPaintedFromTheMomentItShows) {
     ASSERT_TRUE(StartLauncher(launcher));
     const std::string main = WaitForWindow("Skyvault Launcher", 30s);
     ASSERT_FALSE(main.empty()) << launcher.ErrorOutput();
-    std::this_thread::sleep_for(1000ms);  // the notice page loads
+    std::this_thread::sleep_for(300ms);  // the notice page may still load
     xdo::ClickStart(main);
     const auto start = std::chrono::steady_clock::now();
     const std::string dialog = WaitForWindow("Orvix", 5s);
@@ -310,15 +315,19 @@ TEST_F(LauncherE2ETest, ProgressDialogIsPaintedFromTheMomentItShows) {
     int width = 0, height = 0;
     const size_t at = geometry.find("Geometry: ");
     ASSERT_NE(at, std::string::npos) << geometry;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height), 2) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height), 2)
+        << geometry;
     for (int ms : {200, 500, 1000, 1500, 2000}) {
-        std::this_thread::sleep_for(start + std::chrono::milliseconds(ms) - std::chrono::steady_clock::now());
+        std::this_thread::sleep_for(start + std::chrono::milliseconds(ms) -
+                                    std::chrono::steady_clock::now());
         if (!ProgressShown()) break;  // the job is over already
         cairo_surface_t* shot = m_display.Capture(dx, dy, width, height);
         ASSERT_NE(shot, nullptr);
-        gui::WriteSnapshot(shot, fs::path(ORVIX_SHOT_DIR) / ("progress-painted-" + std::to_string(ms) + "ms.png"));
+        gui::WriteSnapshot(
+            shot, fs::path(ORVIX_SHOT_DIR) / ("progress-painted-" + std::to_string(ms) + "ms.png"));
         // Inside the rounded corners: the face alone.
-        EXPECT_GE(DistinctColours(shot, 12, 12, width - 24, height - 24), 16u) << "at " << ms << " ms";
+        EXPECT_GE(DistinctColours(shot, 12, 12, width - 24, height - 24), 16u)
+            << "at " << ms << " ms";
         cairo_surface_destroy(shot);
     }
     EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 90s,

@@ -211,8 +211,8 @@ TEST_F(CompareTest, StopRequestEndsTheComparisonBeforeTheNextEntry) {
                                false, &stop),
               0);
     m_rec.SetObserver({});
-    EXPECT_EQ(Sequence(), (std::vector<std::string>{"status Version Checking", "status Checking a.dat",
-                                                    "post 0/2"}));
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"status Version Checking",
+                                                    "status Checking a.dat", "post 0/2"}));
 }
 
 TEST_F(CompareTest, EmptyLineEndsTheList) {
@@ -310,7 +310,8 @@ TEST_F(CompareTest, RepeatedPathIsExaminedAgainOnlyAfterANeededOne) {
         List("\\a.dat\n" + row.listedDigest + "\n\\b.dat\n" + Md5Of(x) + "\n");
         EXPECT_EQ(Run(), 1);
         EXPECT_EQ(NeededPaths(), row.needed);
-        EXPECT_EQ(Posted(), std::vector<unsigned>({0, 1, 2, 3})) << "every entry counts, examined or not";
+        EXPECT_EQ(Posted(), std::vector<unsigned>({0, 1, 2, 3}))
+            << "every entry counts, examined or not";
     }
 }
 
@@ -663,9 +664,9 @@ TEST_F(CompareTest, StopDoesNotWaitForTheDigestOfAHugeFile) {
                                    false, &stop),
                   0);
         m_rec.SetObserver({});
-        EXPECT_EQ(Sequence(), (std::vector<std::string>{"status Version Checking",
-                                                        "status Checking a.dat", "post 0/3",
-                                                        "status Checking huge.dat", "post 1/3"}));
+        EXPECT_EQ(Sequence(),
+                  (std::vector<std::string>{"status Version Checking", "status Checking a.dat",
+                                            "post 0/3", "status Checking huge.dat", "post 1/3"}));
         EXPECT_TRUE(m_needed.IsEmpty());
     }
 }

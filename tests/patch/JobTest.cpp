@@ -283,8 +283,8 @@ TEST_F(JobTest, FullJobGivesTheExpectedSequence) {
     // the entries of the check, the bytes of all packages, nothing of the extraction.
     std::vector<std::string> scopes;
     for (const auto& s : m_progress.Scopes())
-        scopes.push_back(std::to_string(static_cast<int>(s.scope)) + " " + std::to_string(s.before) + " " +
-                         std::to_string(s.all));
+        scopes.push_back(std::to_string(static_cast<int>(s.scope)) + " " +
+                         std::to_string(s.before) + " " + std::to_string(s.all));
     EXPECT_EQ(scopes, (std::vector<std::string>{"0 0 0", "1 0 0", "2 0 " + packageSize, "0 0 0"}));
     EXPECT_EQ(ReadText(m_game / "data/map.dat"), "hello map");
     EXPECT_EQ(m_launches, (std::vector<std::string>{m_game / "Skyvault.exe", "127.0.0.1:7000"}));

@@ -83,7 +83,9 @@ public:
         cairo_rectangle(cr, rect.left, rect.top, (rect.right - rect.left) * percent / 100.0, rect.bottom - rect.top);
         cairo_fill(cr);
     }
-    void DrawProgressDetail(ISkinDC*, RECT, const std::string& detail) override { details.push_back(detail); }
+    void DrawProgressDetail(ISkinDC*, RECT, const std::string& detail) override {
+        details.push_back(detail);
+    }
     void SetWindowRgn(ISkinWindow* wnd, int kind) override {
         calls.push_back("SetWindowRgn " + std::to_string(kind));
         const RECT w = wnd->GetWindowRect();
