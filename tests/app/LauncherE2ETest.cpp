@@ -131,6 +131,11 @@ protected:
         cairo_surface_destroy(s);
     }
 
+    // How many distinct colours the progress dialog's face shows now, inside its rounded
+    // corners: a face the skin painted has many, a window nobody painted one. The face
+    // is also saved as `name`.png. 0 when there is no dialog.
+    size_t FaceColours(const std::string& name);
+
     CVirtualDisplay m_display;
     CTempDir m_game;
     CTempDir m_runtime;
@@ -189,6 +194,25 @@ size_t DistinctColours(cairo_surface_t* image, int x, int y, int width, int heig
     return colours.size();
 }
 
+size_t LauncherE2ETest::FaceColours(const std::string& name) {
+    const std::string dialog = Output("xdotool search --onlyvisible --name '^Orvix$' | head -1");
+    if (dialog.empty()) return 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    xdo::Position(dialog, x, y);
+    const std::string geometry = Output("xdotool getwindowgeometry " + dialog);
+    const size_t at = geometry.find("Geometry: ");
+    if (at == std::string::npos ||
+        std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height) != 2 || width < 30 ||
+        height < 30)
+        return 0;
+    cairo_surface_t* shot = m_display.Capture(x, y, width, height);
+    if (!shot) return 0;
+    gui::WriteSnapshot(shot, fs::path(ORVIX_SHOT_DIR) / (name + ".png"));
+    const size_t colours = DistinctColours(shot, 12, 12, width - 24, height - 24);
+    cairo_surface_destroy(shot);
+    return colours;
+}
+
 // A release of a few files, the map spanning packages.
 void WriteRelease(const fs::path& root, const std::string& salt) {
     fs::create_directories(root / "data/maps");
@@ -233,6 +257,7 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
     // The dialog as Start shows it, at 0 percent: the job itself starts a second later.
     std::this_thread::sleep_for(300ms);
     Shot("launcher-progress", x, y, 795, 530);
+    EXPECT_GE(FaceColours("launcher-progress-face"), 16u) << "the skin's face, not an unpainted window";
 
     EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 90s,
                                            "the game client to be started"))
@@ -307,28 +332,13 @@ TEST_F(LauncherE2ETest, ProgressDialogIsPaintedFromTheMomentItShows) {
     std::this_thread::sleep_for(300ms);  // the notice page may still load
     xdo::ClickStart(main);
     const auto start = std::chrono::steady_clock::now();
-    const std::string dialog = WaitForWindow("Orvix", 5s);
-    ASSERT_FALSE(dialog.empty()) << launcher.ErrorOutput();
-    int dx = 0, dy = 0;
-    xdo::Position(dialog, dx, dy);
-    const std::string geometry = Output("xdotool getwindowgeometry " + dialog);
-    int width = 0, height = 0;
-    const size_t at = geometry.find("Geometry: ");
-    ASSERT_NE(at, std::string::npos) << geometry;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height), 2)
-        << geometry;
+    ASSERT_FALSE(WaitForWindow("Orvix", 5s).empty()) << launcher.ErrorOutput();
     for (int ms : {200, 500, 1000, 1500, 2000}) {
         std::this_thread::sleep_for(start + std::chrono::milliseconds(ms) -
                                     std::chrono::steady_clock::now());
         if (!ProgressShown()) break;  // the job is over already
-        cairo_surface_t* shot = m_display.Capture(dx, dy, width, height);
-        ASSERT_NE(shot, nullptr);
-        gui::WriteSnapshot(
-            shot, fs::path(ORVIX_SHOT_DIR) / ("progress-painted-" + std::to_string(ms) + "ms.png"));
-        // Inside the rounded corners: the face alone.
-        EXPECT_GE(DistinctColours(shot, 12, 12, width - 24, height - 24), 16u)
+        EXPECT_GE(FaceColours("progress-painted-" + std::to_string(ms) + "ms"), 16u)
             << "at " << ms << " ms";
-        cairo_surface_destroy(shot);
     }
     EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 90s,
                                            "the game client to be started"))
@@ -397,6 +407,7 @@ TEST_F(LauncherE2ETest, CancelDuringThePackagesClosesAndTheNextRunFetchesTheRest
                                            "the first package"))
         << launcher.ErrorOutput();
     Shot("launcher-downloading");
+    EXPECT_GE(FaceColours("launcher-downloading-face"), 16u);
     ASSERT_TRUE(CancelProgress());
     EXPECT_EQ(launcher.Wait(20000), 0) << "a cancel during the packages closes the launcher: "
                                        << launcher.ErrorOutput();
