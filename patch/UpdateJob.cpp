@@ -65,20 +65,17 @@ bool PackageComplete(const std::string& path, uint32_t size) {
 // progress dialog has gone, over the main window: the job is over by then.
 class CFailureReport {
 public:
-    CFailureReport(const std::atomic<bool>& abort, gui::IProgressWindow* progress)
-        : m_abort(abort), m_progress(progress), m_nBoxesBefore(gui::ThreadBoxCount()) {}
+    explicit CFailureReport(CUpdateManager& job)
+        : m_job(job), m_nBoxesBefore(gui::ThreadBoxCount()) {}
 
     // Always false, the job's result.
     bool Fail(const std::string& text) const {
-        if (m_abort || gui::ThreadBoxCount() != m_nBoxesBefore) return false;
-        if (m_progress) m_progress->Close();
-        gui::AfxMessageBox(text);
+        if (!m_job.m_bAbort && gui::ThreadBoxCount() == m_nBoxesBefore) m_job.TellJobFailed(text);
         return false;
     }
 
 private:
-    const std::atomic<bool>& m_abort;
-    gui::IProgressWindow* m_progress;
+    CUpdateManager& m_job;
     unsigned m_nBoxesBefore;
 };
 
@@ -152,6 +149,11 @@ void CUpdateManager::SetStatus(const std::string& text) {
     if (m_pProgressWnd) m_pProgressWnd->SetStatusText(text);
 }
 
+void CUpdateManager::TellJobFailed(const std::string& text) {
+    if (m_pProgressWnd) m_pProgressWnd->Close();
+    gui::AfxMessageBox(text);
+}
+
 gui::HWND CUpdateManager::ProgressHandle() const {
     return m_pProgressWnd ? m_pProgressWnd->Handle() : nullptr;
 }
@@ -184,7 +186,7 @@ bool CUpdateManager::FetchControlFiles() {
             return false;
         }
         if (result == HttpResult::Failed && file.required) {
-            gui::AfxMessageBox(file.message);
+            TellJobFailed(file.message);
             return false;
         }
         if (!m_trust.Enabled()) continue;
@@ -195,11 +197,11 @@ bool CUpdateManager::FetchControlFiles() {
         const std::string& candidate = result == HttpResult::InPlace ? saved : file.local;
         if (!entry || !CReleaseTrust::FileMatches(*entry, candidate)) {
             if (saved != file.local) os::DeleteFile(saved);
-            gui::AfxMessageBox(entry ? NotMatching(name, "web server") : NotInRelease(name));
+            TellJobFailed(entry ? NotMatching(name, "web server") : NotInRelease(name));
             return false;
         }
         if (result == HttpResult::InPlace && !ReplaceWith(saved, file.local)) {
-            gui::AfxMessageBox("Can not write " + file.local + ".");
+            TellJobFailed("Can not write " + file.local + ".");
             return false;
         }
     }
@@ -226,7 +228,7 @@ bool CUpdateManager::FetchManifest() {
                                                    m_bAbort);
         if (m_bAbort) return false;
         if (result == HttpResult::Failed) {
-            gui::AfxMessageBox(message);
+            TellJobFailed(message);
             return false;
         }
     }
@@ -235,8 +237,8 @@ bool CUpdateManager::FetchManifest() {
                              m_szNewVer, g_strFixDir + cfg::kInstalledReleaseName);
     if (verdict != ManifestVerdict::Valid) {
         for (const auto& file : files) os::DeleteFile(file.local + kUnverifiedSuffix);
-        gui::AfxMessageBox(std::string(cfg::kManifestName) + " from the web server " +
-                           ManifestVerdictText(verdict) + ".");
+        TellJobFailed(std::string(cfg::kManifestName) + " from the web server " +
+                      ManifestVerdictText(verdict) + ".");
         return false;
     }
     for (const auto& file : files) ReplaceWith(file.local + kUnverifiedSuffix, file.local);
@@ -244,7 +246,7 @@ bool CUpdateManager::FetchManifest() {
 }
 
 bool CUpdateManager::UpdateLauncherFiles() {
-    const CFailureReport report(m_bAbort, m_pProgressWnd);
+    const CFailureReport report(*this);
     if (RunSelfUpdate()) return true;
     return report.Fail("Can not update the launcher's own files from the patch server.");
 }
@@ -256,7 +258,7 @@ CUpdateManager::CheckResult CUpdateManager::CheckInstallation(CFileManager& need
     const std::string unreadable =
         "Can not read " + FileNameOf(g_strHttpCompressPath) + " from the web server.";
     {
-        const CFailureReport report(m_bAbort, m_pProgressWnd);
+        const CFailureReport report(*this);
         if (!g_ServerCatalogue.CheckFile(catalogue, kCatalogueVersion)) {
             needed.Load(catalogue);  // tells the player when the header is not a catalogue's
             report.Fail(unreadable);
@@ -270,7 +272,7 @@ CUpdateManager::CheckResult CUpdateManager::CheckInstallation(CFileManager& need
             return CheckResult::Failed;
         }
     }
-    const CFailureReport report(m_bAbort, m_pProgressWnd);
+    const CFailureReport report(*this);
     if (m_pProgressWnd) m_pProgressWnd->SetScope(gui::ProgressScope::Files);
     if (!needed.Compare(g_strModuleDir, &g_ServerCatalogue, m_pProgressWnd,
                         g_strFixDir + cfg::g_strVersionCheckName, false, &m_bAbort)) {
@@ -302,7 +304,7 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
             signedEntries[i] = m_trust.Find(CReleaseTrust::Kind::Package, item.m_strName);
             if (!signedEntries[i]) {
                 needed.RemoveAllItems();
-                gui::AfxMessageBox(NotInRelease(item.m_strName));
+                TellJobFailed(NotInRelease(item.m_strName));
                 return FetchResult::Failed;
             }
         }
@@ -327,7 +329,7 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
     if (anyToFetch &&
         !g_FtpDownloader.Connect(g_strFtpUrl, kFtpPort, g_strFtpId, g_strFtpPassword)) {
         SetStatus("FTP Connect Fail!!");
-        CFailureReport(m_bAbort, m_pProgressWnd).Fail("FTP Connect Fail!!");
+        CFailureReport(*this).Fail("FTP Connect Fail!!");
         return FetchResult::Failed;
     }
     m_bNothingToUpdate = false;
@@ -351,7 +353,7 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
             (!m_trust.Enabled() || complete[i] || fetchedNames.count(item->m_strName)))
             continue;
 
-        const CFailureReport report(m_bAbort, m_pProgressWnd);
+        const CFailureReport report(*this);
         const CReleaseTrust::Entry* const signedEntry = signedEntries[i];
         int mismatches = 0;
         bool ok = false;
@@ -396,7 +398,7 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
 bool CUpdateManager::ExtractPackages(CFileManager& needed, CFileManager& done) {
     if (m_pProgressWnd) m_pProgressWnd->SetScope(gui::ProgressScope::None);
     SetStatus("Decompressing Files");
-    const CFailureReport report(m_bAbort, m_pProgressWnd);
+    const CFailureReport report(*this);
     const int extracted = needed.Extract(g_strTempDir, g_strModuleDir, &done, m_pProgressWnd);
     needed.RemoveAllItems();
     if (extracted) return true;

@@ -257,7 +257,8 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
     // The dialog as Start shows it, at 0 percent: the job itself starts a second later.
     std::this_thread::sleep_for(300ms);
     Shot("launcher-progress", x, y, 795, 530);
-    EXPECT_GE(FaceColours("launcher-progress-face"), 16u) << "the skin's face, not an unpainted window";
+    EXPECT_GE(FaceColours("launcher-progress-face"), 16u)
+        << "the skin's face, not an unpainted window";
 
     EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 90s,
                                            "the game client to be started"))
@@ -528,7 +529,8 @@ TEST_F(LauncherE2ETest, SignedLauncherNeverStartsAReplacedLauncher) {
     ASSERT_TRUE(PressStart()) << launcher.ErrorOutput();
     const std::string dialog = WaitForWindow("Orvix", 10s);
     ASSERT_FALSE(dialog.empty());
-    // The refusal's box beside the progress dialog, answered as a player would.
+    // The refusal's box over the main window once the progress dialog has gone,
+    // answered as a player would.
     std::string box;
     testing_support::WaitUntil(
         [&] {
@@ -538,6 +540,9 @@ TEST_F(LauncherE2ETest, SignedLauncherNeverStartsAReplacedLauncher) {
         },
         30s, "the box that names the refused file");
     ASSERT_FALSE(box.empty()) << launcher.ErrorOutput();
+    const auto shown = xdo::Windows("Orvix");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), dialog), 0)
+        << "the dialog closed before the box";
     Shot("signed-launcher-refused");
     Output("xdotool windowactivate --sync " + box + " key --clearmodifiers Return");
     EXPECT_TRUE(testing_support::WaitUntil(

@@ -332,6 +332,14 @@ TEST_F(JobTest, FailedJobResumesWithTheMissingPackagesOnly) {
     // Five attempts with the same text, then the job ends; nothing is installed.
     EXPECT_EQ(std::count(first.begin(), first.end(), first[1]), 5);
     EXPECT_EQ(Lines().back(), "close dialog");
+    // The box that tells why comes once the dialog has closed, not beside it.
+    const auto lines = Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(
+        std::vector<std::string>(lines.end() - 3, lines.end()),
+        (std::vector<std::string>{
+            "close dialog", "box: Can not download " + packages[1] + " from the patch server.",
+            "close dialog"}));
     EXPECT_TRUE(m_launches.empty());
     EXPECT_FALSE(fs::exists(m_game / "data/maps/map01.dat"));
     EXPECT_TRUE(fs::exists(m_game / ("_Temp/" + packages[0])));
