@@ -121,6 +121,8 @@ void CProgressDlg::Close() {
     // Reaches the UI thread as a synchronous call behind what the caller posted before.
     k->CallOnUiThread([this] {
         CSkinDialog::OnCancel();  // uncounts and hides, when it is shown
+        // The next job's dialog begins without this one's figures.
+        OnScope(gui::ProgressScope::None, 0, 0);
         return LRESULT{0};
     });
 }
@@ -139,11 +141,13 @@ void CProgressDlg::SetScope(gui::ProgressScope scope, uint64_t before, uint64_t 
         static_cast<WPARAM>(static_cast<uint64_t>(scope) << kScopeShift | (before & kBeforeMask));
     const HWND wnd = m_hShared.load();
     // Behind the progress the same thread posted before: the figures stay in step.
-    if (wnd && CKernel::Get()) {
+    if (wnd) {
         gui::PostMessage(wnd, WM_PROGRESS_SCOPE, packed, static_cast<LPARAM>(all & kBeforeMask));
         return;
     }
-    OnScope(scope, before, all);
+    // A dialog without a window shows nothing; only one made without a kernel (and so
+    // without threads of its own) takes the scope at once.
+    if (!CKernel::Get()) OnScope(scope, before, all);
 }
 
 void CProgressDlg::OnScope(gui::ProgressScope scope, uint64_t before, uint64_t all) {

@@ -110,7 +110,8 @@ TEST_F(ProgressDlgTest, ShownWithItsFaceAlreadyPainted) {
 
 // The line under the status text: what the messages count comes in step with them,
 // files of the check, then the bytes of all packages with the speed and time left,
-// which go on from one package to the next; nothing once the downloads are over.
+// which go on from one package to the next; nothing once the downloads are over or the
+// dialog has closed.
 TEST_F(ProgressDlgTest, FiguresFollowWhatTheProgressCounts) {
     uint64_t now = 0;
     m_dlg.SetClock([&] { return now; });
@@ -146,6 +147,14 @@ TEST_F(ProgressDlgTest, FiguresFollowWhatTheProgressCounts) {
     // The window spans both packages: 50 MB over the last four seconds.
     EXPECT_EQ(m_dlg.DetailText(), "58.9 MB of 120.5 MB \xc2\xb7 11.9 MB/s \xc2\xb7 about 5 s left");
     m_dlg.SetScope(ProgressScope::None, 0, 0);
+    Backend().PumpAll();
+    EXPECT_EQ(m_dlg.DetailText(), "");
+
+    // A dialog the job closed shows the next job nothing of this one's figures.
+    m_dlg.SetScope(ProgressScope::Files, 0, 0);
+    Progress(3, 7);
+    ASSERT_EQ(m_dlg.DetailText(), "3 of 7 files");
+    m_dlg.Close();
     Backend().PumpAll();
     EXPECT_EQ(m_dlg.DetailText(), "");
 }
