@@ -33,9 +33,6 @@
 
 namespace {
 
-// The progress bar of the comparison runs to this many examined files and stays there.
-constexpr uint32_t kProgressTotal = 320;
-
 // The hashing threads' window, per thread: while the digest list of a large release is
 // read (tens of milliseconds), they get this far ahead. A probe is 17 bytes.
 constexpr size_t kProbesAheadPerThread = 2048;
@@ -339,17 +336,16 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
 
     CEntryWalk walk(gameFolder);
     size_t taken = 0;  // the planned checks taken so far
-    uint32_t examined = 0;
     bool lastNeeded = false;
     CCheck last;
     for (size_t i = 0; i < count; ++i) {
         if (stop && *stop) return 0;
         // A reference to the element would not survive the appends below.
         const std::shared_ptr<CFileItem> entry = entries[i];
-        if (examined > kProgressTotal) examined = kProgressTotal;
         std::string relativePath = entry->GetPath();
         SetStatus(progress, "Checking " + entry->m_strName);
-        PostProgress(progress, examined, kProgressTotal);
+        // The share of the entries gone through, whatever the size of the release.
+        PostProgress(progress, static_cast<uint32_t>(i), static_cast<uint32_t>(count));
 
         std::string refused;
         const CEntryWalk::Step step = walk.Next(*entry, relativePath, &refused);
@@ -364,7 +360,6 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
         lastNeeded = false;
         if (step == CEntryWalk::Step::NoFile) continue;
         std::string fullPath = gameFolder + relativePath;
-        ++examined;
 
         const CCheck check = step == CEntryWalk::Step::Repeat
                                  ? last
@@ -402,6 +397,7 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
             continue;  // already complete in the temp folder
         m_compressList.AddTail(std::make_shared<CCompressItem>(*package));
     }
+    PostProgress(progress, static_cast<uint32_t>(count), static_cast<uint32_t>(count));
     return 1;
 }
 

@@ -31,19 +31,19 @@ enum class LauncherFetch { InPlace, Failed, Refused };
 // Of a signed release, a fetched file is kept only when it is the one the manifest
 // describes; otherwise it goes and the player is told which file the server gave.
 bool KeepSigned(const CReleaseTrust::Entry* signedEntry, const std::string& listedName,
-                const std::string& path) {
+                const std::string& path, CUpdateManager& job) {
     if (!signedEntry || g_FtpDownloader.m_bStop || CReleaseTrust::FileMatches(*signedEntry, path))
         return true;
     os::DeleteFile(path);
-    gui::AfxMessageBox(listedName +
-                       " from the patch server does not match the publisher's signed release.");
+    job.TellJobFailed(listedName +
+                      " from the patch server does not match the publisher's signed release.");
     return false;
 }
 
 // Fetches one listed file: in place (or the transfer was stopped), failed, or refused as
 // not the signed file.
 LauncherFetch FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgressWindow* progress,
-                              const CReleaseTrust::Entry* signedEntry) {
+                                const CReleaseTrust::Entry* signedEntry, CUpdateManager& job) {
     gui::HWND wnd = progress ? progress->Handle() : nullptr;
     auto status = [progress](const std::string& text) {
         if (progress) progress->SetStatusText(text);
@@ -56,8 +56,8 @@ LauncherFetch FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgres
         status(std::string("Downloading ") + name + " ");
         if (!g_FtpDownloader.Download(remoteFolder, name, g_strModuleDir, local, wnd))
             return LauncherFetch::Failed;
-        return KeepSigned(signedEntry, name, g_strModuleDir + local) ? LauncherFetch::InPlace
-                                                                    : LauncherFetch::Refused;
+        return KeepSigned(signedEntry, name, g_strModuleDir + local, job) ? LauncherFetch::InPlace
+                                                                          : LauncherFetch::Refused;
     }
     status("Downloading " + entry.name);
     const std::string part = entry.name + kPartSuffix;
@@ -66,7 +66,7 @@ LauncherFetch FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgres
         return LauncherFetch::Failed;
     }
     const std::string partPath = g_strModuleDir + part;
-    if (!KeepSigned(signedEntry, entry.name, partPath)) return LauncherFetch::Refused;
+    if (!KeepSigned(signedEntry, entry.name, partPath, job)) return LauncherFetch::Refused;
     // The listed digest, in either letter case, verifies the file. A file listed
     // without one is put in place unverified, but only when its transfer was not cut
     // short by a stop request.
@@ -91,7 +91,7 @@ LauncherFetch FetchLauncherFile(const CLauncherList::Entry& entry, gui::IProgres
 bool CUpdateManager::RunSelfUpdate() {
     CLauncherList list;
     if (!list.Load(g_strFixDir + cfg::kLauncherListName)) {
-        gui::AfxMessageBox("Orvix File Download Fail!");
+        TellJobFailed("Orvix File Download Fail!");
         return false;
     }
 
@@ -101,7 +101,7 @@ bool CUpdateManager::RunSelfUpdate() {
         connected = g_FtpDownloader.Connect(g_strFtpUrl, kFtpPort, g_strFtpId, g_strFtpPassword);
     }
     if (!connected) {
-        gui::AfxMessageBox("Fails Connecting Client FTP");
+        TellJobFailed("Fails Connecting Client FTP");
         return false;
     }
 
@@ -121,10 +121,9 @@ bool CUpdateManager::RunSelfUpdate() {
         if (m_trust.Enabled()) {
             signedEntry = m_trust.Find(CReleaseTrust::Kind::Launcher, entry.name);
             if (!signedEntry || entry.digest.empty()) {
-                gui::AfxMessageBox(signedEntry
-                                       ? entry.name + " is listed without its digest."
-                                       : entry.name +
-                                             " is not part of the publisher's signed release.");
+                TellJobFailed(signedEntry
+                                  ? entry.name + " is listed without its digest."
+                                  : entry.name + " is not part of the publisher's signed release.");
                 return false;
             }
         }
@@ -144,7 +143,7 @@ bool CUpdateManager::RunSelfUpdate() {
             failures = 0;
             continue;
         }
-        const LauncherFetch fetched = FetchLauncherFile(entry, m_pProgressWnd, signedEntry);
+        const LauncherFetch fetched = FetchLauncherFile(entry, m_pProgressWnd, signedEntry, *this);
         if (fetched == LauncherFetch::Refused) return false;
         if (fetched == LauncherFetch::InPlace)
             failures = 0;
@@ -154,7 +153,7 @@ bool CUpdateManager::RunSelfUpdate() {
     // A stop during the last file ends the stage as well.
     if (m_bAbort) return false;
     if (failures >= kFailuresInARow) {
-        gui::AfxMessageBox("Orvix File Download Fail!");
+        TellJobFailed("Orvix File Download Fail!");
         return false;
     }
     return true;

@@ -61,20 +61,21 @@ bool PackageComplete(const std::string& path, uint32_t size) {
 
 // Every way a job ends without the game tells the player why, once. A step that failed
 // may have shown its own box on the way (the comparison, the extraction): then it has
-// told them, and a stop by the player needs no telling at all.
+// told them, and a stop by the player needs no telling at all. The box comes once the
+// progress dialog has gone, over the main window: the job is over by then.
 class CFailureReport {
 public:
-    explicit CFailureReport(const std::atomic<bool>& abort)
-        : m_abort(abort), m_nBoxesBefore(gui::ThreadBoxCount()) {}
+    explicit CFailureReport(CUpdateManager& job)
+        : m_job(job), m_nBoxesBefore(gui::ThreadBoxCount()) {}
 
     // Always false, the job's result.
     bool Fail(const std::string& text) const {
-        if (!m_abort && gui::ThreadBoxCount() == m_nBoxesBefore) gui::AfxMessageBox(text);
+        if (!m_job.m_bAbort && gui::ThreadBoxCount() == m_nBoxesBefore) m_job.TellJobFailed(text);
         return false;
     }
 
 private:
-    const std::atomic<bool>& m_abort;
+    CUpdateManager& m_job;
     unsigned m_nBoxesBefore;
 };
 
@@ -107,6 +108,7 @@ std::string FileNameOf(const std::string& path) {
 // job when it fails.
 bool CUpdateManager::RunUpdate() {
     SetupPatchLocations(cfg::kFixFolder, cfg::kTempFolder);
+    if (m_pProgressWnd) m_pProgressWnd->SetScope(gui::ProgressScope::None);
     SetStatus("Make update file list");
     if (!FetchControlFiles()) return false;
     if (!UpdateLauncherFiles()) return false;
@@ -147,6 +149,11 @@ void CUpdateManager::SetStatus(const std::string& text) {
     if (m_pProgressWnd) m_pProgressWnd->SetStatusText(text);
 }
 
+void CUpdateManager::TellJobFailed(const std::string& text) {
+    if (m_pProgressWnd) m_pProgressWnd->Close();
+    gui::AfxMessageBox(text);
+}
+
 gui::HWND CUpdateManager::ProgressHandle() const {
     return m_pProgressWnd ? m_pProgressWnd->Handle() : nullptr;
 }
@@ -179,7 +186,7 @@ bool CUpdateManager::FetchControlFiles() {
             return false;
         }
         if (result == HttpResult::Failed && file.required) {
-            gui::AfxMessageBox(file.message);
+            TellJobFailed(file.message);
             return false;
         }
         if (!m_trust.Enabled()) continue;
@@ -190,11 +197,11 @@ bool CUpdateManager::FetchControlFiles() {
         const std::string& candidate = result == HttpResult::InPlace ? saved : file.local;
         if (!entry || !CReleaseTrust::FileMatches(*entry, candidate)) {
             if (saved != file.local) os::DeleteFile(saved);
-            gui::AfxMessageBox(entry ? NotMatching(name, "web server") : NotInRelease(name));
+            TellJobFailed(entry ? NotMatching(name, "web server") : NotInRelease(name));
             return false;
         }
         if (result == HttpResult::InPlace && !ReplaceWith(saved, file.local)) {
-            gui::AfxMessageBox("Can not write " + file.local + ".");
+            TellJobFailed("Can not write " + file.local + ".");
             return false;
         }
     }
@@ -221,7 +228,7 @@ bool CUpdateManager::FetchManifest() {
                                                    m_bAbort);
         if (m_bAbort) return false;
         if (result == HttpResult::Failed) {
-            gui::AfxMessageBox(message);
+            TellJobFailed(message);
             return false;
         }
     }
@@ -230,8 +237,8 @@ bool CUpdateManager::FetchManifest() {
                              m_szNewVer, g_strFixDir + cfg::kInstalledReleaseName);
     if (verdict != ManifestVerdict::Valid) {
         for (const auto& file : files) os::DeleteFile(file.local + kUnverifiedSuffix);
-        gui::AfxMessageBox(std::string(cfg::kManifestName) + " from the web server " +
-                           ManifestVerdictText(verdict) + ".");
+        TellJobFailed(std::string(cfg::kManifestName) + " from the web server " +
+                      ManifestVerdictText(verdict) + ".");
         return false;
     }
     for (const auto& file : files) ReplaceWith(file.local + kUnverifiedSuffix, file.local);
@@ -239,7 +246,7 @@ bool CUpdateManager::FetchManifest() {
 }
 
 bool CUpdateManager::UpdateLauncherFiles() {
-    const CFailureReport report(m_bAbort);
+    const CFailureReport report(*this);
     if (RunSelfUpdate()) return true;
     return report.Fail("Can not update the launcher's own files from the patch server.");
 }
@@ -251,7 +258,7 @@ CUpdateManager::CheckResult CUpdateManager::CheckInstallation(CFileManager& need
     const std::string unreadable =
         "Can not read " + FileNameOf(g_strHttpCompressPath) + " from the web server.";
     {
-        const CFailureReport report(m_bAbort);
+        const CFailureReport report(*this);
         if (!g_ServerCatalogue.CheckFile(catalogue, kCatalogueVersion)) {
             needed.Load(catalogue);  // tells the player when the header is not a catalogue's
             report.Fail(unreadable);
@@ -265,7 +272,8 @@ CUpdateManager::CheckResult CUpdateManager::CheckInstallation(CFileManager& need
             return CheckResult::Failed;
         }
     }
-    const CFailureReport report(m_bAbort);
+    const CFailureReport report(*this);
+    if (m_pProgressWnd) m_pProgressWnd->SetScope(gui::ProgressScope::Files);
     if (!needed.Compare(g_strModuleDir, &g_ServerCatalogue, m_pProgressWnd,
                         g_strFixDir + cfg::g_strVersionCheckName, false, &m_bAbort)) {
         report.Fail("Can not check the installed game files against " +
@@ -296,7 +304,7 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
             signedEntries[i] = m_trust.Find(CReleaseTrust::Kind::Package, item.m_strName);
             if (!signedEntries[i]) {
                 needed.RemoveAllItems();
-                gui::AfxMessageBox(NotInRelease(item.m_strName));
+                TellJobFailed(NotInRelease(item.m_strName));
                 return FetchResult::Failed;
             }
         }
@@ -308,11 +316,20 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
         }
         if (!complete[i]) anyToFetch = true;
     }
+    // The bytes of the downloads together, for the dialog's figures.
+    uint64_t allBytes = 0;
+    {
+        std::unordered_set<std::string> counted;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (!complete[i] && counted.insert(items[i]->m_strName).second)
+                allBytes += items[i]->m_status.m_size;
+    }
+    uint64_t bytesBefore = 0;
     // A job whose packages all lie complete in the temp folder needs no login.
     if (anyToFetch &&
         !g_FtpDownloader.Connect(g_strFtpUrl, kFtpPort, g_strFtpId, g_strFtpPassword)) {
         SetStatus("FTP Connect Fail!!");
-        CFailureReport(m_bAbort).Fail("FTP Connect Fail!!");
+        CFailureReport(*this).Fail("FTP Connect Fail!!");
         return FetchResult::Failed;
     }
     m_bNothingToUpdate = false;
@@ -336,13 +353,15 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
             (!m_trust.Enabled() || complete[i] || fetchedNames.count(item->m_strName)))
             continue;
 
-        const CFailureReport report(m_bAbort);
+        const CFailureReport report(*this);
         const CReleaseTrust::Entry* const signedEntry = signedEntries[i];
         int mismatches = 0;
         bool ok = false;
         // A package name that would leave the temp folder is never written.
         const bool safeName = IsSafeServerPath(item->m_strName);
         for (int attempt = 0; attempt < kPackageAttempts && !ok && !m_bAbort; ++attempt) {
+            if (m_pProgressWnd)
+                m_pProgressWnd->SetScope(gui::ProgressScope::Bytes, bytesBefore, allBytes);
             SetStatus("(" + std::to_string(fetched + 1) + "/" + std::to_string(total) +
                       ") Downloading..." + item->m_strName);
             ok = safeName && g_FtpDownloader.Download(remoteFolder, item->m_strName, g_strTempDir,
@@ -369,6 +388,7 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
             return FetchResult::Failed;
         }
         ++fetched;
+        bytesBefore += item->m_status.m_size;
         done.AddCompressItem(item.get());
         fetchedNames.insert(item->m_strName);
     }
@@ -376,8 +396,9 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
 }
 
 bool CUpdateManager::ExtractPackages(CFileManager& needed, CFileManager& done) {
+    if (m_pProgressWnd) m_pProgressWnd->SetScope(gui::ProgressScope::None);
     SetStatus("Decompressing Files");
-    const CFailureReport report(m_bAbort);
+    const CFailureReport report(*this);
     const int extracted = needed.Extract(g_strTempDir, g_strModuleDir, &done, m_pProgressWnd);
     needed.RemoveAllItems();
     if (extracted) return true;

@@ -100,6 +100,10 @@ public:
     std::atomic<bool> m_bLaunchOnly{false};
     std::atomic<bool> m_bUpToDate{false};
 
+    // The box that tells why the job ends: once the progress dialog has closed, so that
+    // it shows over the main window.
+    void TellJobFailed(const std::string& text);
+
 private:
     // The job's phases, in order (UpdateJob.cpp).
     enum class CheckResult { Failed, Current, Outdated };

@@ -20,4 +20,31 @@ inline constexpr RECT kLamps[4] = {
 // The window's compact width: what lies right of it is not shown then.
 inline constexpr int kCompactWidth = 345;
 
+// The progress dialog's face of `width` x `height` with the caller's bar `bar`: on a
+// face with room the bar is centred under the title, the status text and the line of
+// figures; else it stays where the caller put it, with the text under it.
+struct ProgressFace {
+    bool roomy = false;
+    RECT bar{};
+    RECT status{};
+    RECT detail{};  // empty on a face without room for it
+};
+
+inline ProgressFace ProgressFaceLayout(int width, int height, RECT bar) {
+    ProgressFace face;
+    const int barW = bar.right - bar.left < width - 12 ? bar.right - bar.left : width - 12;
+    const int barH = bar.bottom - bar.top > 10 ? bar.bottom - bar.top : 10;
+    face.roomy = height >= barH + 90;
+    if (face.roomy) {
+        const int bx = (width - (barW > 0 ? barW : 0)) / 2, by = height - barH - 40;
+        face.bar = RECT{bx, by, bx + (barW > 0 ? barW : 0), by + barH};
+        face.detail = RECT{14, by - 22, width - 14, by - 6};
+        face.status = RECT{14, 44, width - 14, face.detail.top - 2};
+    } else {
+        face.bar = RECT{bar.left, bar.top, bar.left + (barW > 0 ? barW : 0), bar.top + barH};
+        face.status = RECT{face.bar.left, face.bar.bottom + 4, face.bar.right, height - 2};
+    }
+    return face;
+}
+
 }  // namespace skin::layout

@@ -347,11 +347,13 @@ void CSkinBrush::DrawProgressBar(ISkinDC* dc, RECT rect, int percent, std::strin
 
     // The bar keeps the size the caller gives; on a face with room it is centred
     // under the title and the status text, else it stays where the caller put it.
-    const int barW = std::max(0, std::min<int>(rect.right - rect.left, static_cast<int>(w) - 12));
-    const int barH = std::max(10, rect.bottom - rect.top);
-    const bool roomy = h >= barH + 90;
-    const double bx = roomy ? std::floor((w - barW) / 2) : rect.left;
-    const double by = roomy ? std::floor(h - barH - 40) : rect.top;
+    const layout::ProgressFace face =
+        layout::ProgressFaceLayout(static_cast<int>(w), static_cast<int>(h), rect);
+    const bool roomy = face.roomy;
+    const int barW = face.bar.right - face.bar.left;
+    const int barH = face.bar.bottom - face.bar.top;
+    const double bx = face.bar.left;
+    const double by = face.bar.top;
     PangoContext* ctx = dc->GetPangoContext();
     if (roomy) {
         DrawEmblem(cr, std::floor(w / 2 - 60), 16, 18);
@@ -368,9 +370,7 @@ void CSkinBrush::DrawProgressBar(ISkinDC* dc, RECT rect, int percent, std::strin
     text.align = Align::Center;
     text.shadow = true;
     text.wrap = roomy;
-    const RECT statusBox = roomy ? RECT{14, 44, static_cast<int>(w) - 14, static_cast<int>(by) - 8}
-                                 : RECT{static_cast<int>(bx), static_cast<int>(by) + barH + 4,
-                                        static_cast<int>(bx) + barW, static_cast<int>(h) - 2};
+    const RECT statusBox = face.status;
     DrawText(cr, ctx, CleanUtf8(m_host->ToUtf8(status)), statusBox, text);
 
     // Track, then the sky-blue fill up to the percentage, then the figure.
@@ -407,6 +407,23 @@ void CSkinBrush::DrawProgressBar(ISkinDC* dc, RECT rect, int percent, std::strin
     DrawText(cr, ctx, std::to_string(percent) + "%",
              RECT{static_cast<int>(bx), static_cast<int>(by), static_cast<int>(bx) + barW, static_cast<int>(by) + barH},
              figure);
+}
+
+void CSkinBrush::DrawProgressDetail(ISkinDC* dc, RECT rect, const std::string& detail) {
+    cairo_t* cr = dc ? dc->GetCairo() : nullptr;
+    if (!cr || detail.empty()) return;
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const layout::ProgressFace face =
+        layout::ProgressFaceLayout(static_cast<int>(x1), static_cast<int>(y1), rect);
+    if (IsEmpty(face.detail)) return;
+    CCairoState state(cr);
+    TextStyle line;
+    line.px = 11;
+    line.rgb = kBrassLight;
+    line.align = Align::Center;
+    line.shadow = true;
+    DrawText(cr, dc->GetPangoContext(), CleanUtf8(detail), face.detail, line);
 }
 
 void CSkinBrush::SetWindowRgn(ISkinWindow* wnd, int kind) {

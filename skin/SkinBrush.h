@@ -26,6 +26,7 @@ public:
                     int firstRegion) override;
     void DrawMainBtns(ISkinDC* dc, RECT* const areas, int hovered, int wide) override;
     void DrawProgressBar(ISkinDC* dc, RECT rect, int percent, std::string& status, int style) override;
+    void DrawProgressDetail(ISkinDC* dc, RECT rect, const std::string& detail) override;
     void SetWindowRgn(ISkinWindow* wnd, int kind) override;
     void DrawFocus(ISkinDC* dc, RECT rect) override;
 

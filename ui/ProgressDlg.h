@@ -14,12 +14,16 @@
 #include "platform/gui/Dc.h"
 #include "platform/gui/ProgressWindow.h"
 #include "ui/SkinDialog.h"
+#include "ui/TransferRate.h"
 
 class CUpdateManager;
 
 // Messages of the dialog besides WM_UPDATE_PROGRESS.
 inline constexpr gui::UINT WM_PROGRESS_IGNORED = 0x4C8;  // answered 0, nothing else
 inline constexpr gui::UINT WM_PROGRESS_STOP = 0x52C;     // stops the job
+// What the progress messages after it count (SetScope): wParam the scope in its top two
+// bits and the bytes before in the rest, lParam all bytes.
+inline constexpr gui::UINT WM_PROGRESS_SCOPE = gui::WM_USER + 101;
 
 class CProgressDlg : public CSkinDialog, public gui::IProgressWindow {
 public:
@@ -37,9 +41,14 @@ public:
     void SetStatusText(const std::string& text) override;
     void Close() override;
     gui::HWND Handle() const override { return GetSafeHwnd(); }
+    void SetScope(gui::ProgressScope scope, uint64_t before, uint64_t all) override;
 
     int Percent() const { return m_nPercent; }
     std::string StatusText() const;
+    // The line of figures under the status text (UTF-8), empty when there is none.
+    const std::string& DetailText() const { return m_strDetail; }
+    // The clock of the speed and the time left; tests give their own.
+    void SetClock(CTransferRate::Clock clock) { m_rate = CTransferRate(std::move(clock)); }
 
 protected:
     gui::BOOL OnInitDialog() override;
@@ -53,6 +62,8 @@ protected:
 
 private:
     gui::LRESULT OnProgress(uint32_t done, uint32_t total);
+    void OnScope(gui::ProgressScope scope, uint64_t before, uint64_t all);
+    void SetDetail(std::string detail);
     void StopJob();
 
     gui::CBitmap m_bmpBuffer;
@@ -62,6 +73,12 @@ private:
     std::string m_strStatus;  // under m_statusLock: written by the worker, read by paint
     mutable std::mutex m_statusLock;
     CUpdateManager* m_pManager = nullptr;
+    // The line of figures and what it counts: the UI thread's alone.
+    std::string m_strDetail;
+    gui::ProgressScope m_scope = gui::ProgressScope::None;
+    uint64_t m_nBefore = 0;
+    uint64_t m_nAll = 0;
+    CTransferRate m_rate;
     std::atomic<gui::HWND> m_hShared{nullptr};  // the window, for calls from the worker
 };
 

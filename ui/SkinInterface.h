@@ -113,6 +113,9 @@ public:
     // The whole face of the progress dialog: the bar of `rect` at `percent` (0 to 100)
     // and the status text.
     virtual void DrawProgressBar(ISkinDC* dc, RECT rect, int percent, std::string& status, int style) = 0;
+    // The line of figures under the status text (UTF-8, the launcher's own words), on the
+    // face DrawProgressBar drew with the same `rect`; empty draws nothing.
+    virtual void DrawProgressDetail(ISkinDC* dc, RECT rect, const std::string& detail) = 0;
     // Shapes the window; `kind` 1 is the progress dialog's shape.
     virtual void SetWindowRgn(ISkinWindow* wnd, int kind) = 0;
     // The keyboard focus: a frame drawn just outside `rect`, at most 3 pixels off it.

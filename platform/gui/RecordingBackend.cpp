@@ -71,4 +71,15 @@ void CRecordingProgressWindow::Close() {
     m_backend.Record({RecordedEvent::Kind::Close, m_wnd, 0, 0, 0, {}, {}});
 }
 
+void CRecordingProgressWindow::SetScope(ProgressScope scope, uint64_t before, uint64_t all) {
+    const size_t events = m_backend.Events().size();
+    std::lock_guard lock(m_scopeMutex);
+    m_scopes.push_back({scope, before, all, events});
+}
+
+std::vector<CRecordingProgressWindow::Scope> CRecordingProgressWindow::Scopes() const {
+    std::lock_guard lock(m_scopeMutex);
+    return m_scopes;
+}
+
 }  // namespace gui

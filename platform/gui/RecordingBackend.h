@@ -71,10 +71,21 @@ public:
     void SetPercent(int percent) override;
     void Close() override;
     HWND Handle() const override { return m_wnd; }
+    // Kept apart from the backend's events, whose sequences tests compare whole.
+    void SetScope(ProgressScope scope, uint64_t before, uint64_t all) override;
+    struct Scope {
+        ProgressScope scope;
+        uint64_t before, all;
+        size_t events;  // how many backend events came before it
+        bool operator==(const Scope&) const = default;
+    };
+    std::vector<Scope> Scopes() const;
 
 private:
     CRecordingBackend& m_backend;
     HWND m_wnd;
+    mutable std::mutex m_scopeMutex;
+    std::vector<Scope> m_scopes;
 };
 
 }  // namespace gui

@@ -45,7 +45,8 @@ publisher_sign() {
 # port 21 (the launcher's fixed patch server port) for the user "player" with the
 # password in WORK/ftp-password; the FTP server notes each file it sent whole in
 # WORK/ftp-sent.log. ROOT is the source tree. Nothing listens outside the
-# namespace, and the servers end with COMMAND. Needs root.
+# namespace, and the servers end with COMMAND. With PUBLISHER_FTP_RATE set, each
+# download is held to that many bytes a second. Needs root.
 publisher_serve() {
   local work=$1 root=$2
   shift 2
@@ -63,7 +64,7 @@ CONF
     /usr/sbin/lighttpd -D -f "$1/lighttpd.conf" & web=$!
     /usr/bin/python3 "$2/tests/peers/ftp_server.py" --root "$1/ftp" --user player \
         --password-file "$1/ftp-password" --port 21 --transfer-log "$1/ftp-sent.log" \
-        > "$1/ftp-ready.txt" 2> "$1/ftp.log" & ftp=$!
+        --max-rate "${PUBLISHER_FTP_RATE:-0}" > "$1/ftp-ready.txt" 2> "$1/ftp.log" & ftp=$!
     trap "kill $web $ftp 2>/dev/null" EXIT
     for i in $(seq 50); do grep -q READY "$1/ftp-ready.txt" 2>/dev/null && break; sleep 0.1; done
     shift 2

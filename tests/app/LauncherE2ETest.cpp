@@ -133,6 +133,11 @@ protected:
         cairo_surface_destroy(s);
     }
 
+    // How many distinct colours the progress dialog's face shows now, inside its rounded
+    // corners: a face the skin painted has many, a window nobody painted one. The face
+    // is also saved as `name`.png. 0 when there is no dialog.
+    size_t FaceColours(const std::string& name);
+
     CVirtualDisplay m_display;
     CTempDir m_game;
     CTempDir m_runtime;
@@ -221,6 +226,38 @@ TEST_F(LauncherE2ETest, SecondLauncherSaysSoWhenTheFirstDoesNotAnswer) {
     EXPECT_EQ(first.Wait(20000), 0) << first.ErrorOutput();
 }
 
+// How many distinct colours the part of `image` at (x, y), `width` x `height`, holds: a
+// face the skin painted has many, a window nobody painted one.
+size_t DistinctColours(cairo_surface_t* image, int x, int y, int width, int height) {
+    std::set<uint32_t> colours;
+    cairo_surface_flush(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int row = y; row < y + height; row += 2)
+        for (int col = x; col < x + width; col += 2)
+            colours.insert(reinterpret_cast<const uint32_t*>(data + row * stride)[col]);
+    return colours.size();
+}
+
+size_t LauncherE2ETest::FaceColours(const std::string& name) {
+    const std::string dialog = Output("xdotool search --onlyvisible --name '^Orvix$' | head -1");
+    if (dialog.empty()) return 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    xdo::Position(dialog, x, y);
+    const std::string geometry = Output("xdotool getwindowgeometry " + dialog);
+    const size_t at = geometry.find("Geometry: ");
+    if (at == std::string::npos ||
+        std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height) != 2 || width < 30 ||
+        height < 30)
+        return 0;
+    cairo_surface_t* shot = m_display.Capture(x, y, width, height);
+    if (!shot) return 0;
+    gui::WriteSnapshot(shot, fs::path(ORVIX_SHOT_DIR) / (name + ".png"));
+    const size_t colours = DistinctColours(shot, 12, 12, width - 24, height - 24);
+    cairo_surface_destroy(shot);
+    return colours;
+}
+
 // A release of a few files, the map spanning packages.
 void WriteRelease(const fs::path& root, const std::string& salt) {
     fs::create_directories(root / "data/maps");
@@ -269,6 +306,8 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
     // The dialog as Start shows it, at 0 percent: the job itself starts a second later.
     std::this_thread::sleep_for(300ms);
     Shot("launcher-progress", x, y, 795, 530);
+    EXPECT_GE(FaceColours("launcher-progress-face"), 16u)
+        << "the skin's face, not an unpainted window";
 
     EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 90s,
                                            "the game client to be started"))
@@ -306,6 +345,60 @@ TEST_F(LauncherE2ETest, StartOnAnOutdatedInstallationPatchesAndLaunches) {
                                            "the game client after the repair"));
     EXPECT_EQ(repair.Wait(20000), 0) << repair.ErrorOutput();
     EXPECT_EQ(testing_support::ReadText(m_game / "data/ui.cfg"), "ui v2");
+}
+
+// A larger screen, two regions, a notice page and a launcher list that names a file
+// beside the launcher's own: the progress dialog shows the skin's face as soon as it
+// is on screen, through the whole short job, not a window nobody painted.
+TEST_F(LauncherE2ETest, ProgressDialogIsPaintedFromTheMomentItShows) {
+    fs::create_directories(ORVIX_SHOT_DIR);
+    m_display.Stop();
+    std::string error;
+    ASSERT_TRUE(m_display.Start(1280, 1024, &error)) << error;
+    testing_support::CPublisher publisher(8080);
+    ASSERT_TRUE(publisher.IsUp());
+    PrepareOutdatedInstallation(publisher);
+    publisher.PublishLauncherFiles(
+        {{"Orvix.exe", testing_support::ReadText(m_game / "Orvix.exe")},
+         {"Interface.dll", testing_support::ReadText(m_game / "Interface.dll")},
+         {"Readme.txt", "Skyvault, the launcher's notes\n"}});
+    testing_support::WriteText(
+        publisher.m_web / "notice.html",
+        "<html><body style='background:#224'><h1 style='color:#fc4'>Notice</h1></body></html>");
+    std::string regions;
+    for (int r = 1; r <= 2; ++r)
+        regions += "[Region" + std::to_string(r) + "]\r\nName=Test " + std::to_string(r) +
+                   "\r\nFTPURL=127.0.0.1\r\nFTPID=" + testing_support::kUser +
+                   "\r\nFTPPW=" + testing_support::kPassword +
+                   "\r\nServerIP=127.0.0.1\r\nServerPort=7000\r\nHTTPURL=" + publisher.Url() +
+                   "\r\n";
+    const std::string list =
+        "[common]\r\nRegionNum=2\r\nVer=2.0\r\nFtpPath=patch\r\nHttpPath=/sv\r\nNOTICE=" +
+        publisher.Url() + "/notice.html\r\n" + regions;
+    testing_support::WriteText(publisher.m_web / "skyvault_full/Config.ini", list);
+    testing_support::WriteText(publisher.m_web / "sv/Config.ini", list);
+    testing_support::MakeReadable(publisher.m_web.Path());
+
+    CPeerProcess launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    const std::string main = WaitForWindow("Skyvault Launcher", 30s);
+    ASSERT_FALSE(main.empty()) << launcher.ErrorOutput();
+    std::this_thread::sleep_for(300ms);  // the notice page may still load
+    xdo::ClickStart(main);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_FALSE(WaitForWindow("Orvix", 5s).empty()) << launcher.ErrorOutput();
+    for (int ms : {200, 500, 1000, 1500, 2000}) {
+        std::this_thread::sleep_for(start + std::chrono::milliseconds(ms) -
+                                    std::chrono::steady_clock::now());
+        if (!ProgressShown()) break;  // the job is over already
+        EXPECT_GE(FaceColours("progress-painted-" + std::to_string(ms) + "ms"), 16u)
+            << "at " << ms << " ms";
+    }
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 90s,
+                                           "the game client to be started"))
+        << launcher.ErrorOutput();
+    EXPECT_EQ(launcher.Wait(20000), 0) << launcher.ErrorOutput();
+    EXPECT_EQ(testing_support::ReadText(m_game / "Readme.txt"), "Skyvault, the launcher's notes\n");
 }
 
 // A cancel while the first control file is fetched (the web server has stopped
@@ -368,6 +461,7 @@ TEST_F(LauncherE2ETest, CancelDuringThePackagesClosesAndTheNextRunFetchesTheRest
                                            "the first package"))
         << launcher.ErrorOutput();
     Shot("launcher-downloading");
+    EXPECT_GE(FaceColours("launcher-downloading-face"), 16u);
     ASSERT_TRUE(CancelProgress());
     EXPECT_EQ(launcher.Wait(20000), 0) << "a cancel during the packages closes the launcher: "
                                        << launcher.ErrorOutput();
@@ -488,7 +582,8 @@ TEST_F(LauncherE2ETest, SignedLauncherNeverStartsAReplacedLauncher) {
     ASSERT_TRUE(PressStart()) << launcher.ErrorOutput();
     const std::string dialog = WaitForWindow("Orvix", 10s);
     ASSERT_FALSE(dialog.empty());
-    // The refusal's box beside the progress dialog, answered as a player would.
+    // The refusal's box over the main window once the progress dialog has gone,
+    // answered as a player would.
     std::string box;
     testing_support::WaitUntil(
         [&] {
@@ -498,6 +593,9 @@ TEST_F(LauncherE2ETest, SignedLauncherNeverStartsAReplacedLauncher) {
         },
         30s, "the box that names the refused file");
     ASSERT_FALSE(box.empty()) << launcher.ErrorOutput();
+    const auto shown = xdo::Windows("Orvix");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), dialog), 0)
+        << "the dialog closed before the box";
     Shot("signed-launcher-refused");
     Output("xdotool windowactivate --sync " + box + " key --clearmodifiers Return");
     EXPECT_TRUE(testing_support::WaitUntil(

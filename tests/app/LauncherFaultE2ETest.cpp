@@ -43,7 +43,10 @@ struct CE2ERow {
     uint64_t diskBytes = 0;
     std::function<void(CRowState&)> arrange;
     std::function<void(CRowState&)> clear;
-    size_t boxes = 0;  // boxes the player answers before the dialog closes
+    size_t boxes = 0;  // boxes the player answers, while the dialog shows and after it
+    // The box that tells why the job failed comes after the dialog has closed, over the
+    // main window.
+    bool failureBoxAfterClose = false;
     // The boxes come at start-up, before the main window (no server list): the player
     // ends that launcher, and the next start of it gets past the fault.
     bool atStartUp = false;
@@ -108,6 +111,18 @@ protected:
 
     void RunRow(const CE2ERow& row, int id);
 
+    // The centre of `window` on the screen.
+    static void Centre(const std::string& window, int& x, int& y) {
+        int width = 0, height = 0;
+        xdo::Position(window, x, y);
+        const std::string geometry = Output("xdotool getwindowgeometry " + window);
+        const size_t at = geometry.find("Geometry: ");
+        if (at != std::string::npos)
+            std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height);
+        x += width / 2;
+        y += height / 2;
+    }
+
     CVirtualDisplay m_display;
     CTempDir m_runtime;
     CPublisher m_publisher;
@@ -164,16 +179,40 @@ void LauncherFaultE2ETest::RunRow(const CE2ERow& row, int id) {
     if (!row.atStartUp) {
         const std::string dialog = WaitForWindow("Orvix", 10s);
         ASSERT_FALSE(dialog.empty()) << "the progress dialog";
+        bool dialogClosed = false;
+        Clock::time_point closedAt;
+        size_t answeredAfterClose = 0;
+        int offCentre = 0;  // how far the boxes after the close were from the main window's centre
         const bool closed = WaitUntil(
             [&] {
                 const auto shown = Windows("Orvix");
-                if (std::find(shown.begin(), shown.end(), dialog) == shown.end()) return true;
-                if (shown.size() > 1 && answered == 0) Shot(shot + "-box");
-                if (AnswerOneBox(dialog)) ++answered;
-                return false;
+                const bool up = std::find(shown.begin(), shown.end(), dialog) != shown.end();
+                if (!up && !dialogClosed) {
+                    dialogClosed = true;
+                    closedAt = Clock::now();
+                }
+                const size_t boxesShown = shown.size() - (up ? 1 : 0);
+                if (boxesShown > 0 && answered == 0) Shot(shot + "-box");
+                if (boxesShown > 0 && dialogClosed) {
+                    int bx = 0, by = 0, mx = 0, my = 0;
+                    Centre(shown.front(), bx, by);
+                    Centre(main, mx, my);
+                    offCentre = std::max({offCentre, std::abs(bx - mx), std::abs(by - my)});
+                }
+                if (AnswerOneBox(dialog)) {
+                    ++answered;
+                    answeredAfterClose += dialogClosed;
+                    return false;
+                }
+                // The box of the failure follows the dialog's close: a moment for it.
+                return dialogClosed && (answered >= row.boxes || Clock::now() - closedAt > 3s);
             },
-            90s, "the progress dialog to close");
+            90s, "the progress dialog to close and its boxes");
         ASSERT_TRUE(closed);
+        if (row.failureBoxAfterClose) {
+            EXPECT_GE(answeredAfterClose, 1u) << "the failure's box comes after the dialog";
+            EXPECT_LE(offCentre, 40) << "centred on the main window";
+        }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         EXPECT_EQ(answered, row.boxes);
         std::this_thread::sleep_for(500ms);
@@ -220,6 +259,7 @@ TEST_F(LauncherFaultE2ETest, PlayerSeesTheFaultAndTheNextStartCompletes) {
     };
     row.clear = [](CRowState& s) { s.EndScriptedFault(); };
     row.boxes = 1;
+    row.failureBoxAfterClose = true;
     rows.push_back(row);
 
     row = {};
@@ -230,6 +270,7 @@ TEST_F(LauncherFaultE2ETest, PlayerSeesTheFaultAndTheNextStartCompletes) {
     };
     row.clear = [](CRowState& s) { fs::rename(s.world.Dir() / "held-package", s.note); };
     row.boxes = 1;  // which package the patch server would not give
+    row.failureBoxAfterClose = true;
     rows.push_back(row);
 
     row = {};

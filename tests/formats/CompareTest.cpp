@@ -91,7 +91,7 @@ protected:
             if (e.kind != RecordedEvent::Kind::Post) continue;
             EXPECT_EQ(e.msg, gui::WM_UPDATE_PROGRESS);
             EXPECT_EQ(e.wnd, m_progress.Handle());
-            EXPECT_EQ(e.lParam, 320);
+            EXPECT_EQ(e.lParam, static_cast<gui::LPARAM>(m_server.GetCount()));
             out.push_back(static_cast<unsigned>(e.wParam));
         }
         return out;
@@ -132,11 +132,12 @@ TEST_F(CompareTest, CurrentFilesLeaveNothingToFetch) {
     EXPECT_TRUE(m_needed.m_compressList.IsEmpty());
     const std::vector<std::string> expected = {"status Version Checking",
                                                "status Checking a.dat",
-                                               "post 0/320",
+                                               "post 0/3",
                                                "status Checking b.dat",
-                                               "post 1/320",
+                                               "post 1/3",
                                                "status Checking c.dat",
-                                               "post 2/320"};
+                                               "post 2/3",
+                                               "post 3/3"};
     EXPECT_EQ(Sequence(), expected);
 }
 
@@ -210,8 +211,8 @@ TEST_F(CompareTest, StopRequestEndsTheComparisonBeforeTheNextEntry) {
                                false, &stop),
               0);
     m_rec.SetObserver({});
-    EXPECT_EQ(Sequence(), (std::vector<std::string>{"status Version Checking", "status Checking a.dat",
-                                                    "post 0/320"}));
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"status Version Checking",
+                                                    "status Checking a.dat", "post 0/2"}));
 }
 
 TEST_F(CompareTest, EmptyLineEndsTheList) {
@@ -293,11 +294,10 @@ TEST_F(CompareTest, RepeatedPathIsExaminedAgainOnlyAfterANeededOne) {
         const char* name;
         std::string listedDigest;
         std::vector<std::string> needed;
-        std::vector<unsigned> posted;
     };
     const Row rows[] = {
-        {"first current", Md5Of(x), {}, {0, 1, 1}},
-        {"first needed", Md5Of("other"), {"a.dat#0", "a.dat#1"}, {0, 1, 2}},
+        {"first current", Md5Of(x), {}},
+        {"first needed", Md5Of("other"), {"a.dat#0", "a.dat#1"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -310,7 +310,8 @@ TEST_F(CompareTest, RepeatedPathIsExaminedAgainOnlyAfterANeededOne) {
         List("\\a.dat\n" + row.listedDigest + "\n\\b.dat\n" + Md5Of(x) + "\n");
         EXPECT_EQ(Run(), 1);
         EXPECT_EQ(NeededPaths(), row.needed);
-        EXPECT_EQ(Posted(), row.posted);
+        EXPECT_EQ(Posted(), std::vector<unsigned>({0, 1, 2, 3}))
+            << "every entry counts, examined or not";
     }
 }
 
@@ -359,7 +360,7 @@ TEST_F(CompareTest, PathWithoutADotIsNeverNeededUnlessTheGameFolderHasOne) {
     Entry("data\\", "noext");
     EXPECT_EQ(Run(), 1);
     EXPECT_TRUE(m_needed.IsEmpty());
-    EXPECT_EQ(Posted(), std::vector<unsigned>({0, 0, 0}));
+    EXPECT_EQ(Posted(), std::vector<unsigned>({0, 1, 2, 3}));
 
     m_game = m_dir.Path() + "game.d/";
     MakeFolders(m_game);
@@ -367,12 +368,14 @@ TEST_F(CompareTest, PathWithoutADotIsNeverNeededUnlessTheGameFolderHasOne) {
     EXPECT_EQ(NeededPaths(), std::vector<std::string>({"data#0", "README#0", "data\\noext#0"}));
 }
 
-TEST_F(CompareTest, ProgressStopsAtItsTotal) {
+// The bar shows the share of the entries gone through, also past a few hundred, and
+// ends full.
+TEST_F(CompareTest, ProgressIsTheShareOfTheEntriesGoneThrough) {
     for (int i = 0; i < 330; ++i) Entry("", "f" + std::to_string(i) + ".dat");
     EXPECT_EQ(Run(), 1);
     std::vector<unsigned> posted = Posted();
-    ASSERT_EQ(posted.size(), 330u);
-    for (unsigned i = 0; i < posted.size(); ++i) ASSERT_EQ(posted[i], std::min(i, 320u)) << i;
+    ASSERT_EQ(posted.size(), 331u);
+    for (unsigned i = 0; i < posted.size(); ++i) ASSERT_EQ(posted[i], i) << i;
 }
 
 TEST_F(CompareTest, ReadOnlyNeededFileBecomesWritableUnlessAttributesAreLeft) {
@@ -661,9 +664,9 @@ TEST_F(CompareTest, StopDoesNotWaitForTheDigestOfAHugeFile) {
                                    false, &stop),
                   0);
         m_rec.SetObserver({});
-        EXPECT_EQ(Sequence(), (std::vector<std::string>{"status Version Checking",
-                                                        "status Checking a.dat", "post 0/320",
-                                                        "status Checking huge.dat", "post 1/320"}));
+        EXPECT_EQ(Sequence(),
+                  (std::vector<std::string>{"status Version Checking", "status Checking a.dat",
+                                            "post 0/3", "status Checking huge.dat", "post 1/3"}));
         EXPECT_TRUE(m_needed.IsEmpty());
     }
 }

@@ -255,13 +255,14 @@ TEST_F(JobTest, FullJobGivesTheExpectedSequence) {
         "progress: 0 5",
         "progress: 5 5",
         "progress: 5 5",
-        // Comparison: every catalogue entry announced; the folder entry (no ".") is
-        // not counted, so the file is examined as the first one.
+        // Comparison: every catalogue entry announced with the share gone through, the
+        // folder entry (no ".") too, and the end.
         "status: Version Checking",
         "status: Checking data",
-        "progress: 0 320",
+        "progress: 0 2",
         "status: Checking map.dat",
-        "progress: 0 320",
+        "progress: 1 2",
+        "progress: 2 2",
         // The one package: before the first block, the block, the end.
         "status: (1/1) Downloading..." + package,
         "progress: 0 " + packageSize,
@@ -278,6 +279,13 @@ TEST_F(JobTest, FullJobGivesTheExpectedSequence) {
         "close launcher",
     };
     EXPECT_EQ(Lines(true), expected);
+    // What the progress counts, for the dialog's figures: nothing of the control files,
+    // the entries of the check, the bytes of all packages, nothing of the extraction.
+    std::vector<std::string> scopes;
+    for (const auto& s : m_progress.Scopes())
+        scopes.push_back(std::to_string(static_cast<int>(s.scope)) + " " +
+                         std::to_string(s.before) + " " + std::to_string(s.all));
+    EXPECT_EQ(scopes, (std::vector<std::string>{"0 0 0", "1 0 0", "2 0 " + packageSize, "0 0 0"}));
     EXPECT_EQ(ReadText(m_game / "data/map.dat"), "hello map");
     EXPECT_EQ(m_launches, (std::vector<std::string>{m_game / "Skyvault.exe", "127.0.0.1:7000"}));
 }
@@ -324,6 +332,14 @@ TEST_F(JobTest, FailedJobResumesWithTheMissingPackagesOnly) {
     // Five attempts with the same text, then the job ends; nothing is installed.
     EXPECT_EQ(std::count(first.begin(), first.end(), first[1]), 5);
     EXPECT_EQ(Lines().back(), "close dialog");
+    // The box that tells why comes once the dialog has closed, not beside it.
+    const auto lines = Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(
+        std::vector<std::string>(lines.end() - 3, lines.end()),
+        (std::vector<std::string>{
+            "close dialog", "box: Can not download " + packages[1] + " from the patch server.",
+            "close dialog"}));
     EXPECT_TRUE(m_launches.empty());
     EXPECT_FALSE(fs::exists(m_game / "data/maps/map01.dat"));
     EXPECT_TRUE(fs::exists(m_game / ("_Temp/" + packages[0])));

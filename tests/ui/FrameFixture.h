@@ -56,6 +56,7 @@ public:
     };
     std::vector<ServerCall> servers;  // the arguments of each DrawServer
     std::vector<RECT> focus;          // the rectangle of each DrawFocus
+    std::vector<std::string> details;  // the line of figures of each paint
 
     static RECT ButtonAt(const RECT& window, int i) {
         const int32_t w = window.right - window.left;
@@ -93,6 +94,9 @@ public:
         cairo_set_source_rgb(cr, 0, 1, 0);
         cairo_rectangle(cr, rect.left, rect.top, (rect.right - rect.left) * percent / 100.0, rect.bottom - rect.top);
         cairo_fill(cr);
+    }
+    void DrawProgressDetail(ISkinDC*, RECT, const std::string& detail) override {
+        details.push_back(detail);
     }
     void SetWindowRgn(ISkinWindow* wnd, int kind) override {
         calls.push_back("SetWindowRgn " + std::to_string(kind));

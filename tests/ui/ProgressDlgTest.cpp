@@ -93,6 +93,72 @@ TEST_F(ProgressDlgTest, FirstPercentageShowsItCentredAndDisablesTheMainWindow) {
     EXPECT_FALSE(Backend().Shape(m_dlg.m_hWnd).empty()) << "shaped by the skin after its size was set";
 }
 
+// The face is on the window's surface as soon as the dialog is shown, before the loop
+// runs again: a window system that maps it at once finds it painted.
+TEST_F(ProgressDlgTest, ShownWithItsFaceAlreadyPainted) {
+    m_dlg.SetPercent(0);
+    ASSERT_FALSE(m_brush.percents.empty()) << "painted within the call that shows it";
+    cairo_surface_t* surface = Kernel().Surface(m_dlg.m_hWnd);
+    ASSERT_NE(surface, nullptr);
+    cairo_surface_flush(surface);
+    const gui::RECT client = m_dlg.GetClientRect();
+    const auto* row = reinterpret_cast<const uint32_t*>(
+        cairo_image_surface_get_data(surface) +
+        client.Height() / 2 * cairo_image_surface_get_stride(surface));
+    EXPECT_EQ(row[client.Width() / 2] & 0xFFFFFF, 0x333333u) << "the test skin's grey face";
+}
+
+// The line under the status text: what the messages count comes in step with them,
+// files of the check, then the bytes of all packages with the speed and time left,
+// which go on from one package to the next; nothing once the downloads are over or the
+// dialog has closed.
+TEST_F(ProgressDlgTest, FiguresFollowWhatTheProgressCounts) {
+    uint64_t now = 0;
+    m_dlg.SetClock([&] { return now; });
+    m_dlg.SetPercent(0);
+    Backend().PumpAll();
+    EXPECT_EQ(m_dlg.DetailText(), "");
+    m_dlg.SetScope(ProgressScope::Files, 0, 0);
+    Progress(1204, 5952);
+    EXPECT_EQ(m_dlg.DetailText(), "1,204 of 5,952 files");
+    EXPECT_EQ(m_dlg.Percent(), 20) << "the bar is the share of the entries";
+    ASSERT_FALSE(m_brush.details.empty());
+    EXPECT_EQ(m_brush.details.back(), "1,204 of 5,952 files") << "drawn by the skin";
+
+    constexpr uint64_t kAll = 126'353'408, kFirst = 50'000'000;
+    // The check's last message, queued before the downloads begin, is still a count of files.
+    m_dlg.PostMessage(WM_UPDATE_PROGRESS, 5952, 5952);
+    m_dlg.SetScope(ProgressScope::Bytes, 0, kAll);
+    Backend().PumpAll();
+    EXPECT_EQ(m_dlg.DetailText(), "0 B of 120.5 MB");
+    Progress(0, kFirst);
+    EXPECT_EQ(m_dlg.DetailText(), "0 B of 120.5 MB") << "no speed before a second of data";
+    now = 1000;
+    Progress(11'744'051, kFirst);
+    EXPECT_EQ(m_dlg.DetailText(),
+              "11.2 MB of 120.5 MB \xc2\xb7 11.2 MB/s \xc2\xb7 about 10 s left");
+    EXPECT_EQ(m_dlg.Percent(), 23) << "the bar is the package's own";
+    now = 4000;
+    Progress(kFirst, kFirst);
+    m_dlg.SetScope(ProgressScope::Bytes, kFirst, kAll);
+    now = 5000;
+    Progress(11'744'051, 60'000'000);
+    EXPECT_EQ(m_dlg.Percent(), 19) << "each package's bar begins at 0";
+    // The window spans both packages: 50 MB over the last four seconds.
+    EXPECT_EQ(m_dlg.DetailText(), "58.9 MB of 120.5 MB \xc2\xb7 11.9 MB/s \xc2\xb7 about 5 s left");
+    m_dlg.SetScope(ProgressScope::None, 0, 0);
+    Backend().PumpAll();
+    EXPECT_EQ(m_dlg.DetailText(), "");
+
+    // A dialog the job closed shows the next job nothing of this one's figures.
+    m_dlg.SetScope(ProgressScope::Files, 0, 0);
+    Progress(3, 7);
+    ASSERT_EQ(m_dlg.DetailText(), "3 of 7 files");
+    m_dlg.Close();
+    Backend().PumpAll();
+    EXPECT_EQ(m_dlg.DetailText(), "");
+}
+
 // A press held on the main window's close button when the job's dialog comes up: the
 // main window, disabled under it, loses the pointer, and the release closes nothing.
 TEST_F(ProgressDlgTest, MainWindowDisabledUnderAHeldPressTakesNoClick) {

@@ -34,10 +34,12 @@ struct BadLibrary {
 
 TEST(SkinLibrary, RefusesWhatItCannotUseWithTheFileNamed) {
     const std::string bad = ORVIX_BAD_SKINS_DIR;
+    const std::string needed = "has interface version 999; this launcher needs version " +
+                               std::to_string(kSkinInterfaceVersion);
     const BadLibrary cases[] = {
         {"missing file", bad + "/nothing-here", "Cannot load the skin library"},
         {"no factory", bad + "/no_factory", "has no CreateMyBrush function"},
-        {"wrong version", bad + "/wrong_version/", "has interface version 999; this launcher needs version " + std::to_string(kSkinInterfaceVersion)},
+        {"wrong version", bad + "/wrong_version/", needed.c_str()},
     };
     for (const BadLibrary& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 
 #include "platform/gui/Cursor.h"
 #include "platform/gui/Kernel.h"
+#include "platform/gui/Messages.h"
 #include "platform/gui/Metrics.h"
 #include "platform/gui/TextConvert.h"
 
@@ -334,6 +335,9 @@ void CGtkBackend::OpenBox(uint64_t box, const std::string& text, const std::stri
     GtkWindow* parent = nullptr;
     if (CKernel* k = CKernel::Get())
         if (Top* t = FindTop(k->ActiveWindow())) parent = GTK_WINDOW(t->window);
+    // A box of a job that has closed its progress dialog belongs to the main window.
+    if (!parent || !gtk_widget_get_visible(GTK_WIDGET(parent)))
+        if (Top* t = FindTop(AfxGetMainWnd())) parent = GTK_WINDOW(t->window);
     // Server and transfer texts reach the box: plain text, never a format or markup.
     GtkWidget* dialog = gtk_message_dialog_new(parent, modal ? GTK_DIALOG_MODAL : GtkDialogFlags{},
                                                GTK_MESSAGE_INFO, GTK_BUTTONS_OK, nullptr);
