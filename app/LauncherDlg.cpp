@@ -389,8 +389,9 @@ void CLauncherDlg::OnPaint() {
         g_pBrush->DrawMainPic(&skin, reinterpret_cast<::RECT*>(&m_rcMainBtn[2]), m_rcWindow.Width(),
                               m_rcWindow.Height(), m_nBackground);
         if (m_servers.RegionCount() > 3) g_pBrush->DrawImage(&skin, 746, ThumbY(), skin_ids::kScrollThumb);
-        // The chosen look goes to the marked region alone, the one Start takes.
-        g_pBrush->DrawServer(&skin, m_servers.Servers(), m_servers.m_nHoverRow, m_servers.MarkedRegion(),
+        // One chosen look, on the region Start takes: the marked one, or the first
+        // while none is marked.
+        g_pBrush->DrawServer(&skin, m_servers.Servers(), m_servers.m_nHoverRow, m_servers.ChosenRegion(),
                              m_servers.FirstRegion());
         if (m_bFocusShown) {
             const gui::RECT f = FocusRect(m_focus);

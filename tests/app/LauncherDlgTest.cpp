@@ -464,7 +464,8 @@ TEST_F(LauncherDlgTest, TheChosenLookFollowsTheMarkAndIsRepaintedWhole) {
     EXPECT_TRUE(rowsCovered()) << "the highlight reaches x 725, past the list area's 713";
     EXPECT_EQ(chosen(), 2);
     m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MARKED_1, STN_CLICKED), 0);
-    EXPECT_EQ(chosen(), -1);
+    ASSERT_EQ(m_dlg->Servers().MarkedRegion(), -1);
+    EXPECT_EQ(chosen(), m_dlg->Servers().ChosenRegion()) << "unmarked, the look stays on what Start takes";
     Backend().Click(Screen(650, 176));  // row 0: region 1, which starts
     EXPECT_EQ(m_starts, 1);
     EXPECT_EQ(StoredServerId(), "1");
