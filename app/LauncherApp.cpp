@@ -138,7 +138,10 @@ gui::BOOL CLauncherApp::InitInstance() {
     services.refreshServerList = [this] {
         const int refreshed = g_UpdateManager.RefreshServerList();
         // Repair: the whole job runs at Start, whatever the server list says.
-        if (m_bRepair) g_UpdateManager.m_bUpToDate = false;
+        if (m_bRepair) {
+            g_UpdateManager.m_bUpToDate = false;
+            g_UpdateManager.m_bRepair = true;
+        }
         return refreshed;
     };
     services.checkGameProcess = CheckGameProcess;

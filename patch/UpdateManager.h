@@ -99,6 +99,8 @@ public:
     std::atomic<bool> m_bNothingToUpdate{false};
     std::atomic<bool> m_bLaunchOnly{false};
     std::atomic<bool> m_bUpToDate{false};
+    // A repair reads every installed file, whatever the digest cache says.
+    std::atomic<bool> m_bRepair{false};
 
 private:
     // The job's phases, in order (UpdateJob.cpp).
