@@ -38,7 +38,7 @@ namespace {
 constexpr uint32_t kProgressTotal = 320;
 
 // The hashing threads' window, per thread: while the digest list of a large release is
-// read (tens of milliseconds), they get this far ahead. A probe is 72 bytes.
+// read (tens of milliseconds), they get this far ahead. A probe is 80 bytes.
 constexpr size_t kProbesAheadPerThread = 2048;
 
 constexpr const char* kTempFolderName = "_Temp/";
@@ -126,8 +126,9 @@ struct CProbe {
     uint8_t digest[16] = {};
     CDigestCache::CStatus status;  // of a regular file, taken before its bytes were read
     int64_t recordedNs = 0;        // when the cache recorded `digest`; 0: it was read now
+    uint64_t key = 0;              // the path's key in the cache
 };
-static_assert(sizeof(CProbe) <= 72, "a window of probes is held per thread");
+static_assert(sizeof(CProbe) <= 80, "a window of probes is held per thread");
 
 // `listed`: what the list says of the file, or null while that is not known yet.
 // `cache`: the digest cache, whose path `job` is this file, or null.
@@ -139,10 +140,20 @@ CProbe ProbeInstalledFile(const std::string& fullPath, const CListed* listed,
         probe.stoppedFirst = true;
         return probe;
     }
+    struct stat st;
+    // A file its record vouches for is neither opened nor read: its status is all it
+    // takes. Whether it can be opened shows in its status too (the mode is the
+    // inode's, and a change of it changes the change time).
+    if (cache && ::stat(os::ToLocalPath(fullPath).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        probe.status = CDigestCache::StatusOf(st);
+        if (cache->Lookup(job, probe.status, probe.digest, probe.recordedNs)) {
+            probe.opened = probe.regular = probe.hashed = true;
+            return probe;
+        }
+    }
     os::CScopedFd file(OpenForDigest(fullPath));
     if (!file.IsOpen()) return probe;
     probe.opened = true;
-    struct stat st;
     probe.regular = fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode);
     if (probe.regular) {
         probe.status = CDigestCache::StatusOf(st);
@@ -355,8 +366,10 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
             };
             const CListed* known =
                 listRead.load(std::memory_order_acquire) ? &listed[job] : nullptr;
-            return ProbeInstalledFile(gameFolder + entries[plan[job]]->GetPath(), known, cache,
-                                      job, stopped);
+            CProbe probe = ProbeInstalledFile(gameFolder + entries[plan[job]]->GetPath(), known,
+                                              cache, job, stopped);
+            if (cache) probe.key = pathKey(job);
+            return probe;
         },
         kProbesAheadPerThread);
 
@@ -403,7 +416,7 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
             const CProbe probe = checks->Take();
             check = Verdict(listed[taken], probe);
             if (cache && probe.hashed)
-                cache->Add(pathKey(taken), probe.status, probe.digest, probe.recordedNs);
+                cache->Add(probe.key, probe.status, probe.digest, probe.recordedNs);
             ++taken;
         }
         if (check.state == CCheck::State::Stopped) return 0;

@@ -181,30 +181,46 @@ void CDigestCache::Load(size_t count, const std::function<uint64_t(size_t)>& key
     m_slots.clear();
     m_slots.shrink_to_fit();
     if (m_bIgnoreRecords || count == 0) return;
-    // Open addressing over the paths: index + 1, 0 free; a path that comes more than
-    // once has an index each. Needed only while the file is read: on pages of its own,
-    // it gives them back when it goes.
-    size_t size = 16;
-    while (size < count * 2) size *= 2;
-    const size_t mask = size - 1;
-    std::vector<uint32_t, os::CMappedAllocator<uint32_t>> table(size, 0);
-    for (size_t i = 0; i < count; ++i) {
-        size_t slot = Mix(key(i)) & mask;
-        while (table[slot]) slot = (slot + 1) & mask;
-        table[slot] = static_cast<uint32_t>(i + 1);
-    }
+    // The records come in the order of the check that wrote them, which is that of
+    // the paths whenever the catalogue is the same: each is first taken as the next
+    // path's. Past the first that is not, open addressing over the paths (index + 1, 0
+    // free; a path that comes more than once has an index each), made then and only
+    // needed while the file is read: on pages of its own, it gives them back when it
+    // goes.
+    size_t next = 0;
+    size_t mask = 0;
+    std::vector<uint32_t, os::CMappedAllocator<uint32_t>> table;
+    auto fill = [&](size_t i, const CRecord& record) {
+        m_slots[i].fingerprint = Fingerprint(record.status);
+        m_slots[i].writtenNs = record.writtenNs;
+        std::memcpy(m_slots[i].digest, record.digest, 16);
+    };
     const bool whole = Read(m_strPath, m_strGameFolder, [&](const CRecord& record) {
+        if (m_slots.empty()) m_slots.resize(count);
         // A change in the same tick as the last one, after the record was taken, would
         // leave the status as it was: such a record is not trusted.
         const int64_t changed = std::max(record.status.mtimeNs, record.status.ctimeNs);
-        if (record.writtenNs - changed < kRacyNs) return;
-        if (m_slots.empty()) m_slots.resize(count);
+        const bool trusted = record.writtenNs - changed >= kRacyNs;
+        if (table.empty() && next < count && key(next) == record.key) {
+            if (trusted) fill(next, record);
+            ++next;
+            return;
+        }
+        if (table.empty()) {
+            size_t size = 16;
+            while (size < count * 2) size *= 2;
+            mask = size - 1;
+            table.assign(size, 0);
+            for (size_t i = 0; i < count; ++i) {
+                size_t slot = Mix(key(i)) & mask;
+                while (table[slot]) slot = (slot + 1) & mask;
+                table[slot] = static_cast<uint32_t>(i + 1);
+            }
+        }
+        if (!trusted) return;
         for (size_t slot = Mix(record.key) & mask; table[slot]; slot = (slot + 1) & mask) {
             const size_t i = table[slot] - 1;
-            if (key(i) != record.key) continue;
-            m_slots[i].fingerprint = Fingerprint(record.status);
-            m_slots[i].writtenNs = record.writtenNs;
-            std::memcpy(m_slots[i].digest, record.digest, 16);
+            if (key(i) == record.key) fill(i, record);
         }
     });
     if (!whole) {

@@ -69,12 +69,17 @@ void COrderedPoolCore::Release() {
         ++m_nTaken;
         return;
     }
+    bool wake;
     {
         std::lock_guard lock(m_mutex);
         m_slotDone[m_nTaken % m_nWindow] = false;
         ++m_nTaken;
+        // Workers that found the window full are woken once half of it is free, not
+        // for every slot: with jobs as short as a stat, a wake per job costs more than
+        // the jobs.
+        wake = m_nStarted - m_nTaken <= m_nWindow / 2;
     }
-    m_space.notify_one();
+    if (wake) m_space.notify_all();
 }
 
 }  // namespace os
