@@ -8,7 +8,8 @@
 # base), once without the progress pauses and once with the product's pauses. Ends
 # with the single-phase benchmarks of the same build for the cost per byte, and the
 # same phases done by the engine alone on the same trees, beside bare loops of the
-# same work (bench/scale_phase_bench.cpp).
+# same work (bench/scale_phase_bench.cpp), and the re-check of the unchanged release
+# with and without the digest cache (bench/recheck_bench.sh).
 #
 # With ORVIX_SCALE_SIGNED=1 it also measures the cost of a signed release: the scale
 # release and its server lists are signed with the test key "old", and the job runner
@@ -171,6 +172,9 @@ PY
 fi
 
 [ "${ORVIX_SCALE_QUICK:-0}" = 1 ] && exit 0
+echo
+echo "== re-checking the unchanged release, with and without the digest cache (bench/recheck_bench.sh)"
+ORVIX_RECHECK_TREE="$work/scale" "$root/bench/recheck_bench.sh" "$build"
 echo
 echo "== the single-phase benchmarks of this build"
 "$build/bench/catalogue_bench" --benchmark_filter=BM_CatalogueLoad 2>/dev/null | grep BM_ || true
