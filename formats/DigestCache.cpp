@@ -191,8 +191,11 @@ void CDigestCache::Load(size_t count, const std::function<uint64_t(size_t)>& key
     size_t mask = 0;
     std::vector<uint32_t, os::CMappedAllocator<uint32_t>> table;
     auto fill = [&](size_t i, const CRecord& record) {
-        m_slots[i].fingerprint = Fingerprint(record.status);
-        m_slots[i].writtenNs = record.writtenNs;
+        const uint64_t fingerprint = Fingerprint(record.status);
+        m_slots[i].fingerprint[0] = static_cast<uint32_t>(fingerprint);
+        m_slots[i].fingerprint[1] = static_cast<uint32_t>(fingerprint >> 32);
+        m_slots[i].writtenSeconds = static_cast<uint32_t>(
+            std::clamp<int64_t>(record.writtenNs / 1'000'000'000, 1, UINT32_MAX));
         std::memcpy(m_slots[i].digest, record.digest, 16);
     };
     const bool whole = Read(m_strPath, m_strGameFolder, [&](const CRecord& record) {
@@ -231,9 +234,13 @@ void CDigestCache::Load(size_t count, const std::function<uint64_t(size_t)>& key
 
 bool CDigestCache::Lookup(size_t i, const CStatus& status, uint8_t (&digest)[16],
                           int64_t& writtenNs) const {
-    if (i >= m_slots.size() || m_slots[i].fingerprint != Fingerprint(status)) return false;
+    if (i >= m_slots.size()) return false;
+    const uint64_t fingerprint = Fingerprint(status);
+    if (m_slots[i].fingerprint[0] != static_cast<uint32_t>(fingerprint) ||
+        m_slots[i].fingerprint[1] != static_cast<uint32_t>(fingerprint >> 32))
+        return false;
     std::memcpy(digest, m_slots[i].digest, 16);
-    writtenNs = m_slots[i].writtenNs;
+    writtenNs = int64_t{m_slots[i].writtenSeconds} * 1'000'000'000;
     m_nAnswered.fetch_add(1, std::memory_order_relaxed);
     return true;
 }

@@ -14,7 +14,7 @@
 // another folder is ignored as a whole, and every file is read again.
 //
 // In memory a check keeps, per file it will examine, only a status fingerprint, the
-// record's time and the digest (32 bytes); the new cache is written as the check goes and put in
+// record's time and the digest (28 bytes); the new cache is written as the check goes and put in
 // place only when the check ran to its end, so a stopped or failed check leaves the last one.
 
 #include <sys/stat.h>
@@ -81,8 +81,8 @@ public:
     // Writing a new cache: the records go to a file beside the cache, which Commit puts
     // in its place; one not committed is dropped (also by the destructor).
     bool Begin();
-    // A record taken from the cache keeps the time it was first written at (`writtenNs`);
-    // a fresh one (writtenNs 0) is written now.
+    // A record taken from the cache keeps the time it was first written at (`writtenNs`,
+    // which Lookup gives to the second); a fresh one (writtenNs 0) is written now.
     void Add(uint64_t key, const CStatus& status, const uint8_t (&digest)[16],
              int64_t writtenNs = 0);
     void Add(const CRecord& record);
@@ -101,11 +101,15 @@ public:
                         std::vector<CRecord>& records);
 
 private:
+    // 28 bytes: the fingerprint in halves, so that nothing pads the slot to 32.
     struct CSlot {
-        uint64_t fingerprint = 0;  // of the recorded status; 0: no record
-        int64_t writtenNs = 0;
+        uint32_t fingerprint[2] = {};  // of the recorded status; 0: no record
+        // When the record was written, in whole seconds: kept to the second, never
+        // later, so that a record that is carried on never looks more settled.
+        uint32_t writtenSeconds = 0;
         uint8_t digest[16] = {};
     };
+    static_assert(sizeof(CSlot) == 28);
     static uint64_t Fingerprint(const CStatus& status);
     // Streams the records of the cache to `each`; false, possibly after some records,
     // when the file is damaged, truncated or foreign.

@@ -236,11 +236,13 @@ TEST_F(DigestCacheTest, AMatchingRecordAnswersWithoutReadingTheFile) {
     bool answered = false;
     EXPECT_FALSE(Needed(false, &answered));
     EXPECT_TRUE(answered);
-    // The record is kept for the next check, with the time it was written at.
+    // The record is kept for the next check, with the time it was written at (to the
+    // second, never later).
     std::vector<CDigestCache::CRecord> records;
     ASSERT_TRUE(CDigestCache::ReadAll(m_cachePath, m_game, records));
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].writtenNs, Settled(s));
+    EXPECT_LE(records[0].writtenNs, Settled(s));
+    EXPECT_GT(records[0].writtenNs, Settled(s) - 1'000'000'000);
 }
 
 // A check that does not run to its end leaves the cache as it was.
