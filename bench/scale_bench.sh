@@ -24,7 +24,8 @@
 #   ORVIX_SCALE_WORK: where the trees go (default /var/tmp; needs about 4 GiB)
 #   ORVIX_SCALE_KEEP=1: keep them afterwards
 #   ORVIX_SCALE_TREES=DIR: use the trees a kept run left in DIR instead of making them
-#   ORVIX_SCALE_QUICK=1: only the update without pauses, and no single-phase benchmarks
+#   ORVIX_SCALE_QUICK=1: only the update without pauses and the re-check, and no
+#     single-phase benchmarks
 #   ORVIX_SCALE_SIGNED=1: the signed runs beside the unsigned ones (above)
 #   ORVIX_SCALE_PAIRS: how many of each the signed comparison runs (3)
 # Needs root (the network namespace, port 21).
@@ -171,10 +172,11 @@ print("%-6s %12.3f %12.3f %8.4f" % ("median", mu, ms, ms / mu))
 PY
 fi
 
-[ "${ORVIX_SCALE_QUICK:-0}" = 1 ] && exit 0
 echo
 echo "== re-checking the unchanged release, with and without the digest cache (bench/recheck_bench.sh)"
 ORVIX_RECHECK_TREE="$work/scale" "$root/bench/recheck_bench.sh" "$build"
+
+[ "${ORVIX_SCALE_QUICK:-0}" = 1 ] && exit 0
 echo
 echo "== the single-phase benchmarks of this build"
 "$build/bench/catalogue_bench" --benchmark_filter=BM_CatalogueLoad 2>/dev/null | grep BM_ || true

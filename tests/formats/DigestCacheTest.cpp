@@ -245,6 +245,37 @@ TEST_F(DigestCacheTest, AMatchingRecordAnswersWithoutReadingTheFile) {
     EXPECT_GT(records[0].writtenNs, Settled(s) - 1'000'000'000);
 }
 
+// Records are found whatever their order (a new release lists its files in another),
+// and one for a path the catalogue no longer has answers for nothing.
+TEST_F(DigestCacheTest, RecordsAreFoundInAnyOrder) {
+    m_server.AddTail(FileEntry("data\\", "a.dat", "p.fix", {0, 0}, 0));
+    m_server.AddTail(FileEntry("data\\", "b.dat", "p.fix", {0, 0}, 0));
+    WriteText(m_game + "fix/VersionCheck.vck", "\\data\\map.dat\n" + Md5Of("old") +
+                                                   "\n\\data\\a.dat\n" + Md5Of("old") +
+                                                   "\n\\data\\b.dat\n" + Md5Of("old") + "\n");
+    CDigestCache cache(m_cachePath, m_game);
+    ASSERT_TRUE(cache.Begin());
+    for (const char* name : {"b.dat", "gone.dat", "map.dat"}) {
+        const std::string path = m_game + "data/" + name;
+        WriteText(path, "new");
+        CDigestCache::CRecord record{CDigestCache::PathKey("data\\", name), StatusOf(path), 0, {}};
+        record.writtenNs = Settled(record.status);
+        DigestOf("old", record.digest);
+        cache.Add(record);
+    }
+    ASSERT_TRUE(cache.Commit());
+    WriteText(m_game + "data/a.dat", "new");
+
+    CDigestCache check(m_cachePath, m_game);
+    CFileManager needed;
+    ASSERT_EQ(needed.Compare(m_game, &m_server, &m_progress, m_game + "fix/VersionCheck.vck", true,
+                             nullptr, &check),
+              1);
+    ASSERT_EQ(needed.GetCount(), 1u);
+    EXPECT_EQ(needed.Items()[0]->GetPath(), "data\\a.dat");
+    EXPECT_EQ(check.Answered(), 2u);
+}
+
 // A check that does not run to its end leaves the cache as it was.
 TEST_F(DigestCacheTest, AStoppedCheckLeavesTheCacheAsItWas) {
     WriteText(m_file, "new");
