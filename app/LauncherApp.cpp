@@ -161,7 +161,10 @@ gui::BOOL CLauncherApp::InitInstance() {
             startupRefresh.Run([] { return g_UpdateManager.RefreshServerList(); });
         if (refreshed == CStartupRefresh::kCancelled) return refreshed;
         // Repair: the whole job runs at Start, whatever the server list says.
-        if (m_bRepair) g_UpdateManager.m_bUpToDate = false;
+        if (m_bRepair) {
+            g_UpdateManager.m_bUpToDate = false;
+            g_UpdateManager.m_bRepair = true;
+        }
         return refreshed;
     };
     services.checkGameProcess = CheckGameProcess;

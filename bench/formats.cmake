@@ -24,3 +24,5 @@ endif()
 orvix_add_bench(compare_bench SOURCES compare_bench.cpp LIBS orvix_formats)
 orvix_add_bench(scale_phase_bench SOURCES scale_phase_bench.cpp LIBS orvix_formats
                 PkgConfig::LIBDEFLATE)
+# One timed check per process, with or without the digest cache (bench/recheck_bench.sh).
+orvix_add_bench(recheck_bench SOURCES recheck_bench.cpp LIBS orvix_formats)

@@ -8,7 +8,8 @@
 # base), once without the progress pauses and once with the product's pauses. Ends
 # with the single-phase benchmarks of the same build for the cost per byte, and the
 # same phases done by the engine alone on the same trees, beside bare loops of the
-# same work (bench/scale_phase_bench.cpp).
+# same work (bench/scale_phase_bench.cpp), and the re-check of the unchanged release
+# with and without the digest cache (bench/recheck_bench.sh).
 #
 # With ORVIX_SCALE_SIGNED=1 it also measures the cost of a signed release: the scale
 # release and its server lists are signed with the test key "old", and the job runner
@@ -23,7 +24,8 @@
 #   ORVIX_SCALE_WORK: where the trees go (default /var/tmp; needs about 4 GiB)
 #   ORVIX_SCALE_KEEP=1: keep them afterwards
 #   ORVIX_SCALE_TREES=DIR: use the trees a kept run left in DIR instead of making them
-#   ORVIX_SCALE_QUICK=1: only the update without pauses, and no single-phase benchmarks
+#   ORVIX_SCALE_QUICK=1: only the update without pauses and the re-check, and no
+#     single-phase benchmarks
 #   ORVIX_SCALE_SIGNED=1: the signed runs beside the unsigned ones (above)
 #   ORVIX_SCALE_PAIRS: how many of each the signed comparison runs (3)
 # Needs root (the network namespace, port 21).
@@ -169,6 +171,10 @@ mu, ms = statistics.median(r[0] for r in rows), statistics.median(r[1] for r in 
 print("%-6s %12.3f %12.3f %8.4f" % ("median", mu, ms, ms / mu))
 PY
 fi
+
+echo
+echo "== re-checking the unchanged release, with and without the digest cache (bench/recheck_bench.sh)"
+ORVIX_RECHECK_TREE="$work/scale" "$root/bench/recheck_bench.sh" "$build"
 
 [ "${ORVIX_SCALE_QUICK:-0}" = 1 ] && exit 0
 echo

@@ -14,6 +14,8 @@ inline constexpr const char* kLauncherListName = "OrvixVersionCheck.vck";
 inline constexpr const char* kManifestName = "Release.manifest";
 inline constexpr const char* kManifestSignatureName = "Release.manifest.sig";
 inline constexpr const char* kInstalledReleaseName = "Release.installed";
+// What the last check learnt of each installed file (formats/DigestCache.h).
+inline constexpr const char* kDigestCacheName = "Digest.cache";
 
 // Names in the launcher folder.
 inline constexpr const char* g_strTextListName = "textlist.mst";

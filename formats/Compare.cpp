@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "formats/CheckThreads.h"
+#include "formats/DigestCache.h"
 #include "formats/FileManager.h"
 #include "formats/MD5.h"
 #include "formats/Pauses.h"
@@ -34,7 +35,7 @@
 namespace {
 
 // The hashing threads' window, per thread: while the digest list of a large release is
-// read (tens of milliseconds), they get this far ahead. A probe is 17 bytes.
+// read (tens of milliseconds), they get this far ahead. A probe is 80 bytes.
 constexpr size_t kProbesAheadPerThread = 2048;
 
 constexpr const char* kTempFolderName = "_Temp/";
@@ -109,7 +110,9 @@ bool SameDigest(const CListed& listed, const uint8_t (&computed)[16]) {
 // which needs what the digest list says of it. The threads start while the list is
 // still being read; a file they reach before it is read is hashed whatever the list
 // will say (reading it changes nothing), one they reach after is hashed only when the
-// list names it. The file is opened once, for the open test and its digest together.
+// list names it. The file is opened once, for the open test and its digest together. A
+// regular file whose status matches its record in the digest cache takes the recorded
+// digest and is not read.
 struct CProbe {
     bool stoppedFirst : 1 = false;  // stopped before the file was opened
     bool opened : 1 = false;
@@ -118,22 +121,44 @@ struct CProbe {
     bool stoppedAfter : 1 = false;  // no digest, and stopped by then
     bool readable : 1 = false;      // no digest, not stopped: whether it opens for reading
     uint8_t digest[16] = {};
+    CDigestCache::CStatus status;  // of a regular file, taken before its bytes were read
+    int64_t recordedNs = 0;        // when the cache recorded `digest`; 0: it was read now
+    uint64_t key = 0;              // the path's key in the cache
 };
-static_assert(sizeof(CProbe) == 17, "a window of probes is held per thread");
+static_assert(sizeof(CProbe) <= 80, "a window of probes is held per thread");
 
 // `listed`: what the list says of the file, or null while that is not known yet.
+// `cache`: the digest cache, whose path `job` is this file, or null.
 CProbe ProbeInstalledFile(const std::string& fullPath, const CListed* listed,
+                          const CDigestCache* cache, size_t job,
                           const std::function<bool()>& stopped) {
     CProbe probe;
     if (stopped()) {
         probe.stoppedFirst = true;
         return probe;
     }
+    struct stat st;
+    // A file its record vouches for is neither opened nor read: its status is all it
+    // takes. Whether it can be opened shows in its status too (the mode is the
+    // inode's, and a change of it changes the change time).
+    if (cache && ::stat(os::ToLocalPath(fullPath).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        probe.status = CDigestCache::StatusOf(st);
+        if (cache->Lookup(job, probe.status, probe.digest, probe.recordedNs)) {
+            probe.opened = probe.regular = probe.hashed = true;
+            return probe;
+        }
+    }
     os::CScopedFd file(OpenForDigest(fullPath));
     if (!file.IsOpen()) return probe;
     probe.opened = true;
-    struct stat st;
     probe.regular = fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode);
+    if (probe.regular) {
+        probe.status = CDigestCache::StatusOf(st);
+        if (cache && cache->Lookup(job, probe.status, probe.digest, probe.recordedNs)) {
+            probe.hashed = true;
+            return probe;
+        }
+    }
     // A file the list leaves out is current when it is a regular one, unread.
     if (listed && listed->state == CListed::State::Unlisted) return probe;
     // "" for a folder, a device or a FIFO too, which are never read.
@@ -287,7 +312,8 @@ bool ReadListed(const std::string& listPath, const CFileManager::ItemList& entri
 
 int CFileManager::Compare(const std::string& gameFolder, const CFileManager* server,
                           gui::IProgressWindow* progress, const std::string& digestListPath,
-                          bool leaveAttributes, const std::atomic<bool>* stop) {
+                          bool leaveAttributes, const std::atomic<bool>* stop,
+                          CDigestCache* cache) {
     if (!server) return 0;
     SetStatus(progress, "Version Checking");
     os::Sleep(GetComparePause());
@@ -299,6 +325,23 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
     const size_t count = entries.size();
     if (server == this) m_itemList.reserve(2 * count);
     const std::vector<uint32_t> plan = PlanChecks(entries, count, gameFolder);
+    const auto pathKey = [&](size_t job) {
+        const CFileItem& entry = *entries[plan[job]];
+        return CDigestCache::PathKey(entry.m_strFolder.view(), entry.m_strName.view());
+    };
+    // The records of the planned files, before the threads look at them; the new cache
+    // is written as the files are examined, and put in place only at the end.
+    if (cache) {
+        cache->Load(plan.size(), pathKey);
+        cache->Begin();
+    }
+    // A comparison that does not run to its end leaves the last cache as it was.
+    struct CUnwritten {
+        CDigestCache* cache;
+        ~CUnwritten() {
+            if (cache) cache->Abandon();
+        }
+    } unwritten{cache};
 
     // What the list says of each planned entry; the threads may look at it once
     // `listRead` is set.
@@ -320,8 +363,10 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
             };
             const CListed* known =
                 listRead.load(std::memory_order_acquire) ? &listed[job] : nullptr;
-            return ProbeInstalledFile(gameFolder + entries[plan[job]]->GetPath(), known,
-                                      stopped);
+            CProbe probe = ProbeInstalledFile(gameFolder + entries[plan[job]]->GetPath(), known,
+                                              cache, job, stopped);
+            if (cache) probe.key = pathKey(job);
+            return probe;
         },
         kProbesAheadPerThread);
 
@@ -361,10 +406,14 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
         if (step == CEntryWalk::Step::NoFile) continue;
         std::string fullPath = gameFolder + relativePath;
 
-        const CCheck check = step == CEntryWalk::Step::Repeat
-                                 ? last
-                                 : Verdict(listed[taken], checks->Take());
-        if (step != CEntryWalk::Step::Repeat) ++taken;
+        CCheck check = last;
+        if (step != CEntryWalk::Step::Repeat) {
+            const CProbe probe = checks->Take();
+            check = Verdict(listed[taken], probe);
+            if (cache && probe.hashed)
+                cache->Add(probe.key, probe.status, probe.digest, probe.recordedNs);
+            ++taken;
+        }
         if (check.state == CCheck::State::Stopped) return 0;
         if (check.openFailed) os::TraceF("open fail file = %s\n", fullPath.c_str());
         last = check;
@@ -397,6 +446,7 @@ int CFileManager::Compare(const std::string& gameFolder, const CFileManager* ser
             continue;  // already complete in the temp folder
         m_compressList.AddTail(std::make_shared<CCompressItem>(*package));
     }
+    if (cache) cache->Commit();
     PostProgress(progress, static_cast<uint32_t>(count), static_cast<uint32_t>(count));
     return 1;
 }

@@ -18,6 +18,8 @@
 #include "formats/Time.h"
 #include "platform/gui/ProgressWindow.h"
 
+class CDigestCache;
+
 class CFileManager : public CObject {
     DECLARE_SERIAL(CFileManager)
 public:
@@ -70,12 +72,15 @@ public:
     //   gameFolder ends with "/"; digestListPath is the digest list to use;
     //   leaveAttributes = true never changes an attribute (read-only inspection);
     //   a set *stop ends it with 0 (a cancelled job), before the next entry or
-    //   during the digest of a file.
+    //   during the digest of a file;
+    //   with a digest cache, a file whose status matches its record takes the recorded
+    //   digest unread, and the cache is written anew when the comparison ends with 1.
     // The installed files are hashed on CheckThreadCount() threads (CheckThreads.h);
     // all else happens on the calling thread, in entry order, as with one thread.
     int Compare(const std::string& gameFolder, const CFileManager* server,
                 gui::IProgressWindow* progress, const std::string& digestListPath,
-                bool leaveAttributes = false, const std::atomic<bool>* stop = nullptr);
+                bool leaveAttributes = false, const std::atomic<bool>* stop = nullptr,
+                CDigestCache* cache = nullptr);
     void AddCompressItem(const CCompressItem* item);
     // Extraction (defined in Extract.cpp): tempFolder and gameFolder end with "/"; done may be
     // null.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/FixedNames.h"
+#include "formats/DigestCache.h"
 #include "formats/FileManager.h"
 #include "formats/ServerPath.h"
 #include "formats/BackgroundSha256.h"
@@ -274,8 +275,10 @@ CUpdateManager::CheckResult CUpdateManager::CheckInstallation(CFileManager& need
     }
     const CFailureReport report(*this);
     if (m_pProgressWnd) m_pProgressWnd->SetScope(gui::ProgressScope::Files);
+    CDigestCache cache(g_strFixDir + cfg::kDigestCacheName, g_strModuleDir);
+    cache.IgnoreRecords(m_bRepair);
     if (!needed.Compare(g_strModuleDir, &g_ServerCatalogue, m_pProgressWnd,
-                        g_strFixDir + cfg::g_strVersionCheckName, false, &m_bAbort)) {
+                        g_strFixDir + cfg::g_strVersionCheckName, false, &m_bAbort, &cache)) {
         report.Fail("Can not check the installed game files against " +
                     FileNameOf(g_strHttpDigestListPath) + ".");
         return CheckResult::Failed;
@@ -400,6 +403,12 @@ bool CUpdateManager::ExtractPackages(CFileManager& needed, CFileManager& done) {
     SetStatus("Decompressing Files");
     const CFailureReport report(*this);
     const int extracted = needed.Extract(g_strTempDir, g_strModuleDir, &done, m_pProgressWnd);
+    // The files just written get records of their own, so that the next check need not
+    // read them; their old records no longer match them anyway (each is a new file).
+    if (extracted &&
+        !CDigestCache(g_strFixDir + cfg::kDigestCacheName, g_strModuleDir)
+             .RecordInstalled(needed.Items()))
+        os::OutputDebugString("The digest cache could not be written\n");
     needed.RemoveAllItems();
     if (extracted) return true;
     return report.Fail("Can not unpack the downloaded files into the game folder.");

@@ -99,6 +99,8 @@ public:
     std::atomic<bool> m_bNothingToUpdate{false};
     std::atomic<bool> m_bLaunchOnly{false};
     std::atomic<bool> m_bUpToDate{false};
+    // A repair reads every installed file, whatever the digest cache says.
+    std::atomic<bool> m_bRepair{false};
 
     // The box that tells why the job ends: once the progress dialog has closed, so that
     // it shows over the main window.

@@ -5,13 +5,22 @@
 
 namespace os {
 
+namespace {
+
+constexpr size_t kBatch = 16;
+
+}  // namespace
+
 size_t COrderedPoolCore::Window(size_t jobs, unsigned threads, size_t aheadPerThread) {
     if (threads <= 1 || jobs <= 1) return 1;
     return std::min(jobs, static_cast<size_t>(threads) * std::max<size_t>(aheadPerThread, 1));
 }
 
 COrderedPoolCore::COrderedPoolCore(size_t jobs, unsigned threads, Run run, size_t aheadPerThread)
-    : m_nJobs(jobs), m_nWindow(Window(jobs, threads, aheadPerThread)), m_run(std::move(run)),
+    : m_nJobs(jobs),
+      m_nWindow(Window(jobs, threads, aheadPerThread)),
+      m_nThreadsAsked(std::max(threads, 1u)),
+      m_run(std::move(run)),
       m_slotDone(m_nWindow, false) {
     if (m_nWindow <= 1) return;
     unsigned count = static_cast<unsigned>(std::min<size_t>(threads, jobs));
@@ -42,14 +51,22 @@ void COrderedPoolCore::Work() {
             return m_bCancelled || m_nStarted == m_nJobs || m_nStarted < m_nTaken + m_nWindow;
         });
         if (m_bCancelled || m_nStarted == m_nJobs) return;
-        const size_t job = m_nStarted++;
-        const size_t slot = job % m_nWindow;
+        // A few jobs at a time while many are left: jobs as short as a stat would
+        // otherwise spend their time on this lock. Towards the end one at a time, so
+        // that no thread is left with several long jobs while the others have none.
+        const size_t space = m_nTaken + m_nWindow - m_nStarted;
+        const size_t left = m_nJobs - m_nStarted;
+        const size_t batch =
+            std::min({kBatch, space, std::max<size_t>(left / (m_nThreadsAsked * 4), 1)});
+        const size_t first = m_nStarted;
+        m_nStarted += batch;
         lock.unlock();
-        m_run(job, slot, m_bCancelled);
+        for (size_t job = first; job < first + batch && !m_bCancelled; ++job)
+            m_run(job, job % m_nWindow, m_bCancelled);
         lock.lock();
-        m_slotDone[slot] = true;
-        // Only the job the taker waits for wakes it.
-        if (job == m_nTaken) m_done.notify_one();
+        for (size_t job = first; job < first + batch; ++job) m_slotDone[job % m_nWindow] = true;
+        // Only the jobs the taker waits for wake it.
+        if (m_nTaken >= first && m_nTaken < first + batch) m_done.notify_one();
     }
 }
 
@@ -69,12 +86,17 @@ void COrderedPoolCore::Release() {
         ++m_nTaken;
         return;
     }
+    bool wake;
     {
         std::lock_guard lock(m_mutex);
         m_slotDone[m_nTaken % m_nWindow] = false;
         ++m_nTaken;
+        // Workers that found the window full are woken once half of it is free, not
+        // for every slot: with jobs as short as a stat, a wake per job costs more than
+        // the jobs.
+        wake = m_nStarted - m_nTaken <= m_nWindow / 2;
     }
-    m_space.notify_one();
+    if (wake) m_space.notify_all();
 }
 
 }  // namespace os

@@ -50,6 +50,7 @@ private:
 
     const size_t m_nJobs;
     const size_t m_nWindow;
+    const unsigned m_nThreadsAsked;
     Run m_run;
     std::mutex m_mutex;
     std::condition_variable m_space;  // workers wait for a job they may start

@@ -17,6 +17,7 @@
 
 #include "config/ConfigKeys.h"
 #include "config/ServerList.h"
+#include "formats/DigestCache.h"
 #include "formats/MD5.h"
 #include "patch/PatchLocations.h"
 #include "patch/PendingLauncherFiles.h"
@@ -312,6 +313,78 @@ TEST_F(JobTest, CurrentInstallationLaunchesWithoutFetching) {
     EXPECT_TRUE(next.m_bUpToDate);
     EXPECT_TRUE(StatusesStartingWith("").empty());
     EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+}
+
+// The files a job installs are recorded in the digest cache, and a later check takes
+// their digests from it without reading them; a repair reads them all. Shown with a
+// cache that vouches for a file damaged behind it (the records made trusted, as 2 s
+// later, and the damaged file's record given its new status and the release's digest).
+TEST_F(JobTest, DigestCacheAnswersTheNextCheckButNotARepair) {
+    WriteRelease(m_src.Path(), "v2");
+    m_publisher.PublishRelease(m_src.Path());
+    WriteRelease(m_game.Path(), "v1");
+    CUpdateManager manager;
+    StartAndWait(manager);
+    ASSERT_TRUE(SameTree(m_src.Path(), m_game.Path()));
+
+    const std::string cachePath = m_game.Path() + "fix/Digest.cache";
+    std::vector<CDigestCache::CRecord> records;
+    ASSERT_TRUE(CDigestCache::ReadAll(cachePath, m_game.Path(), records));
+    auto hex = [](const uint8_t (&digest)[16]) {
+        std::string text;
+        for (uint8_t b : digest) text += "0123456789abcdef"[b >> 4], text += "0123456789abcdef"[b & 15];
+        return text;
+    };
+    auto recordOf = [&](const std::string& path) -> CDigestCache::CRecord* {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        for (auto& r : records)
+            if (r.status.inode == st.st_ino && r.status.device == static_cast<uint64_t>(st.st_dev))
+                return &r;
+        return nullptr;
+    };
+    for (const char* name : {"Skyvault.dat", "data/maps/map01.dat", "data/ui.cfg"}) {
+        SCOPED_TRACE(name);
+        const CDigestCache::CRecord* record = recordOf(m_game.Path() + name);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(hex(record->digest), GetFileMD5(m_game.Path() + name));
+    }
+
+    const std::string damaged = m_game.Path() + "data/ui.cfg";
+    const std::string good = GetFileMD5(damaged);
+    CDigestCache::CRecord* lie = recordOf(damaged);
+    ASSERT_NE(lie, nullptr);
+    WriteText(damaged, "ui v1");
+    struct stat st {};
+    ASSERT_EQ(::stat(damaged.c_str(), &st), 0);
+    lie->status = CDigestCache::StatusOf(st);
+    CDigestCache forged(cachePath, m_game.Path());
+    ASSERT_TRUE(forged.Begin());
+    for (auto& r : records) {
+        r.writtenNs = std::max(r.status.mtimeNs, r.status.ctimeNs) + 3 * CDigestCache::kRacyNs;
+        if (&r == lie)
+            for (size_t i = 0; i < 16; ++i)
+                r.digest[i] = static_cast<uint8_t>(std::stoi(good.substr(2 * i, 2), nullptr, 16));
+        forged.Add(r);
+    }
+    ASSERT_TRUE(forged.Commit());
+
+    for (const bool repair : {false, true}) {
+        SCOPED_TRACE(repair ? "repair" : "check");
+        fs::remove(m_game / "client.txt");
+        m_launches.clear();
+        CUpdateManager next;
+        PrepareStart(next);
+        next.m_bUpToDate = false;  // as a start after a new release
+        next.m_bRepair = repair;
+        m_rec.Clear();
+        next.StartUpdate(false, &m_progress);
+        WaitForEnd(next, 120000);
+        EXPECT_EQ(StatusesStartingWith("(").empty(), !repair);
+        EXPECT_EQ(ReadText(damaged) == "ui v1", !repair);
+        EXPECT_EQ(WaitForClientArgument(), "127.0.0.1:7000");
+    }
+    EXPECT_TRUE(SameTree(m_src.Path(), m_game.Path()));
 }
 
 TEST_F(JobTest, FailedJobResumesWithTheMissingPackagesOnly) {

@@ -54,7 +54,8 @@ TEST(OrderedPoolTest, ResultsComeInJobOrderAndStayWithinTheWindow) {
     }
 }
 
-// Nothing is taken: the threads fill the window and then wait.
+// Nothing is taken: the threads fill the window and then wait, until half of it is
+// free again.
 TEST(OrderedPoolTest, ThreadsWaitOnceTheWindowIsFull) {
     std::atomic<size_t> started{0};
     COrderedPool<int> pool(1000, 3, [&](size_t, const std::atomic<bool>&) {
@@ -65,8 +66,9 @@ TEST(OrderedPoolTest, ThreadsWaitOnceTheWindowIsFull) {
     ASSERT_TRUE(WaitUntil([&] { return started == window; }, 10s, "a full window"));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(started, window);
-    pool.Take();
-    ASSERT_TRUE(WaitUntil([&] { return started == window + 1; }, 10s, "one more job"));
+    for (size_t i = 0; i < window / 2; ++i) pool.Take();
+    ASSERT_TRUE(WaitUntil([&] { return started == window + window / 2; }, 10s,
+                          "the freed half of the window filled"));
 }
 
 // A pool that goes away while its jobs run tells them, waits for them, and starts no
