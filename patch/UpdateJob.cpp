@@ -151,6 +151,9 @@ void CUpdateManager::SetStatus(const std::string& text) {
 }
 
 void CUpdateManager::TellJobFailed(const std::string& text) {
+    // Decided on before the dialog closes; closing it may set off a stop (the job runner
+    // ends its run there), which must not swallow the box that says why the job ended.
+    const gui::CBoxGateLifted lifted;
     if (m_pProgressWnd) m_pProgressWnd->Close();
     gui::AfxMessageBox(text);
 }

@@ -70,6 +70,9 @@ int AfxMessageBox(const std::string& text, UINT type) {
 
 void SetThreadBoxGate(const std::atomic<bool>* stopped) { t_boxGate = stopped; }
 
+CBoxGateLifted::CBoxGateLifted() : m_pGate(t_boxGate) { t_boxGate = nullptr; }
+CBoxGateLifted::~CBoxGateLifted() { t_boxGate = m_pGate; }
+
 unsigned ThreadBoxCount() { return t_boxCount; }
 
 void SetMainWindow(HWND wnd) {

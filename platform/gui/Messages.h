@@ -50,6 +50,19 @@ int AfxMessageBox(const std::string& text, UINT type = MB_OK);
 // stopped thus ends without boxes that nobody waits for. Null removes the gate.
 void SetThreadBoxGate(const std::atomic<bool>* stopped);
 
+// Lifts the calling thread's gate while it lives: for the one box that a job decided to
+// show before anything stopped it, and that what happens next must not swallow.
+class CBoxGateLifted {
+public:
+    CBoxGateLifted();
+    ~CBoxGateLifted();
+    CBoxGateLifted(const CBoxGateLifted&) = delete;
+    CBoxGateLifted& operator=(const CBoxGateLifted&) = delete;
+
+private:
+    const std::atomic<bool>* m_pGate;
+};
+
 // How many boxes the calling thread has shown so far. A caller compares two readings to
 // tell whether a step that failed has already told the player why.
 unsigned ThreadBoxCount();
