@@ -58,13 +58,15 @@ server.errorlog = "$work/lighttpd-error.log"
 server.stat-cache-engine = "disable"
 mimetype.assign = ("" => "application/octet-stream")
 CONF
-  unshare --net bash -c '
+  # Handed on explicitly: a variable set for a shell function alone does not reach its
+  # commands' environments.
+  PUBLISHER_FTP_RATE=${PUBLISHER_FTP_RATE:-0} unshare --net bash -c '
     set -e
     ip link set lo up
     /usr/sbin/lighttpd -D -f "$1/lighttpd.conf" & web=$!
     /usr/bin/python3 "$2/tests/peers/ftp_server.py" --root "$1/ftp" --user player \
         --password-file "$1/ftp-password" --port 21 --transfer-log "$1/ftp-sent.log" \
-        --max-rate "${PUBLISHER_FTP_RATE:-0}" > "$1/ftp-ready.txt" 2> "$1/ftp.log" & ftp=$!
+        --max-rate "$PUBLISHER_FTP_RATE" > "$1/ftp-ready.txt" 2> "$1/ftp.log" & ftp=$!
     trap "kill $web $ftp 2>/dev/null" EXIT
     for i in $(seq 50); do grep -q READY "$1/ftp-ready.txt" 2>/dev/null && break; sleep 0.1; done
     shift 2
