@@ -28,14 +28,13 @@
 #include "formats/DeferredClose.h"
 #include "formats/FileManager.h"
 #include "formats/MbcsText.h"
-#include "formats/Pauses.h"
 #include "formats/ReplacementFile.h"
 #include "formats/ServerPath.h"
 #include "platform/gui/Messages.h"
-#include "platform/os/Clock.h"
 #include "platform/os/CreateFolderPath.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/LittleEndian.h"
+#include "platform/os/ProgressThrottle.h"
 #include "platform/os/ScopedFd.h"
 #include "platform/os/Trace.h"
 
@@ -130,13 +129,16 @@ private:
     void SyncCommitted();
     bool PendingTarget(const std::string& path) const;
     void RecordDone(const CFileItem& entry);
-    void PostProgress() const;
+    void PostProgress();
+    void FlushProgress();
 
     const CFileManager& m_catalogue;
     const std::string& m_strTemp;
     const std::string& m_strGame;
     CFileManager* m_pDone;
     gui::IProgressWindow* m_pProgress;
+    // Files begun, as often as the window can show them.
+    os::CProgressThrottle m_progressThrottle;
 
     uint32_t m_nTotal = 0;
     uint32_t m_nBegun = 0;
@@ -227,9 +229,16 @@ const CFileItem* CExtraction::FindPart(const CFileItem& entry, uint16_t partInde
     return nullptr;
 }
 
-void CExtraction::PostProgress() const {
-    if (m_pProgress)
+void CExtraction::PostProgress() {
+    if (m_pProgress && m_progressThrottle.Due(m_nBegun))
         gui::PostMessage(m_pProgress->Handle(), gui::WM_UPDATE_PROGRESS, m_nBegun, m_nTotal);
+}
+
+// The count held back last, so that the window ends at the count the extraction reached.
+void CExtraction::FlushProgress() {
+    uint64_t begun = 0;
+    if (m_pProgress && m_progressThrottle.Flush(begun))
+        gui::PostMessage(m_pProgress->Handle(), gui::WM_UPDATE_PROGRESS, begun, m_nTotal);
 }
 
 void CExtraction::DeletePackages(const std::set<std::string>& names) {
@@ -273,6 +282,7 @@ int CExtraction::Run() {
     }
     // Files finished before a failure are whole: they are installed all the same.
     if (!CommitPending()) m_bFailed = true;
+    FlushProgress();
     SyncCommitted();
     return m_bFailed ? 0 : 1;
 }
@@ -400,7 +410,6 @@ CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
             DeletePackages(damaged);
             return FileResult::Next;
         }
-        os::Sleep(GetExtractPause());
         part = next;
     }
 
@@ -510,7 +519,6 @@ CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int packag
         remaining = nextRemaining;
         os::TraceF("%d %d\n", static_cast<int>(offset), static_cast<int>(remaining));
         PostProgress();
-        os::Sleep(GetExtractPause());
         stored = nextStored;
         original = nextOriginal;
         sound = nextSound;

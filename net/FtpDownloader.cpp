@@ -10,8 +10,8 @@
 #include "net/FtpServerText.h"
 #include "net/InternetSession.h"
 #include "net/OutputFile.h"
-#include "platform/os/Clock.h"
 #include "platform/os/NoCase.h"
+#include "platform/os/ProgressThrottle.h"
 #include "platform/os/Trace.h"
 
 namespace {
@@ -24,17 +24,18 @@ constexpr int kConnectRetries = 5;  // after the first attempt
 constexpr uint64_t kMaxDiscarded = 4 * 1024 * 1024;
 
 // Receives a file in blocks of kBlockSize, whatever sizes libcurl delivers it in: each
-// full block (the last one may be shorter) is announced, written and followed by the
-// pause, and the stop flag is read before the next one.
+// full block (the last one may be shorter) is announced (as often as the throttle lets
+// it) and written, and the stop flag is read before the next one.
 class CBlockReceiver final : public net::IFtpRetrieveSink {
 public:
     CBlockReceiver(const std::string& localPath, uint32_t size, gui::HWND wnd,
-                   const std::atomic<bool>& stop, uint32_t pauseMs, CBackgroundSha256* digest)
+                   const std::atomic<bool>& stop, const os::CProgressThrottle::Clock& clock,
+                   CBackgroundSha256* digest)
         : m_strPath(localPath),
           m_nSize(size),
           m_wnd(wnd),
           m_stop(stop),
-          m_nPauseMs(pauseMs),
+          m_throttle(clock),
           m_pDigest(digest) {}
 
     bool OnOpened() override {
@@ -44,7 +45,7 @@ public:
             return false;
         }
         os::OutputDebugString(m_strPath + "\n");
-        Post(0);
+        PostPaced(0);
         // An empty file is complete at once; the transfer still ends normally.
         return !EndOfBlocks() || m_bComplete;
     }
@@ -107,6 +108,9 @@ private:
     void Post(uint32_t done) {
         if (m_wnd) gui::PostMessage(m_wnd, gui::WM_UPDATE_PROGRESS, done, m_nSize);
     }
+    void PostPaced(uint32_t done) {
+        if (m_wnd && m_throttle.Due(done)) Post(done);
+    }
 
     // The loop's condition: the whole file is in, or a stop was requested.
     bool EndOfBlocks() {
@@ -122,7 +126,7 @@ private:
     }
 
     bool TakeBlock() {
-        Post(m_nReceived);
+        PostPaced(m_nReceived);
         if (m_pDigest) m_pDigest->Update(m_block.data(), m_nFilled);
         if (!m_file.Write(m_block.data(), m_nFilled)) {
             m_bLocalFailed = true;
@@ -130,7 +134,6 @@ private:
         }
         m_nReceived += static_cast<uint32_t>(m_nFilled);
         m_nFilled = 0;
-        if (m_nPauseMs) os::Sleep(m_nPauseMs);
         return !EndOfBlocks();
     }
 
@@ -138,7 +141,7 @@ private:
     uint32_t m_nSize;
     gui::HWND m_wnd;
     const std::atomic<bool>& m_stop;
-    uint32_t m_nPauseMs;
+    os::CProgressThrottle m_throttle;
     CBackgroundSha256* m_pDigest;
     net::COutputFile m_file;
     std::array<char, CFtpDownloader::kBlockSize> m_block{};
@@ -200,7 +203,7 @@ bool CFtpDownloader::Download(const std::string& remoteFolder, const std::string
 
     if (received) (void)received->FinalHex();  // a digest of this file's bytes alone
     CBlockReceiver receiver(localPath, static_cast<uint32_t>(size), wnd, m_bStop,
-                            m_options.m_nBlockPauseMs, received);
+                            m_options.m_progressClock, received);
     const CURLcode rc = m_pConnection->Retrieve(remotePath, receiver);
     if (!receiver.Opened()) {
         // The server would not open the file: the connection is given up, and every
