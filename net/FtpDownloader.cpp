@@ -1,8 +1,8 @@
 #include "net/FtpDownloader.h"
 
 #include <algorithm>
-#include <array>
 #include <functional>
+#include <vector>
 
 #include "formats/BackgroundSha256.h"
 #include "net/FtpConnection.h"
@@ -23,9 +23,14 @@ constexpr int kConnectRetries = 5;  // after the first attempt
 // longer than that is cut off (which costs the connection).
 constexpr uint64_t kMaxDiscarded = 4 * 1024 * 1024;
 
+// Blocks taken and not yet written: one write for many blocks costs the disk and the
+// processor far less than one per block at a fast link's rate.
+constexpr size_t kWriteBlocks = 32;
+
 // Receives a file in blocks of kBlockSize, whatever sizes libcurl delivers it in: each
 // full block (the last one may be shorter) is announced (as often as the throttle lets
-// it) and written, and the stop flag is read before the next one.
+// it) and taken, and the stop flag is read before the next one. The blocks taken go to
+// the file kWriteBlocks at a time, and at the end whatever ended the transfer.
 class CBlockReceiver final : public net::IFtpRetrieveSink {
 public:
     CBlockReceiver(const std::string& localPath, uint32_t size, gui::HWND wnd,
@@ -60,7 +65,8 @@ public:
             }
             const size_t want = BlockWant();
             const size_t take = std::min(size, want - m_nFilled);
-            std::copy(data, data + take, m_block.begin() + static_cast<ptrdiff_t>(m_nFilled));
+            std::copy(data, data + take,
+                      m_buffer.begin() + static_cast<ptrdiff_t>(m_nBuffered + m_nFilled));
             m_nFilled += take;
             data += take;
             size -= take;
@@ -73,6 +79,7 @@ public:
     bool Finish(CURLcode rc) {
         // Stopped between blocks, or while the server kept us waiting for one.
         if (!m_bComplete && m_stop) m_bStopped = true;
+        if (!m_bLocalFailed) WriteTaken();
         if (m_bLocalFailed) {
             m_file.Abandon();
             return false;
@@ -84,7 +91,7 @@ public:
             }
             // The data ended: a short last block is still taken, then the file must be
             // whole.
-            if (m_nFilled > 0 && !TakeBlock()) {
+            if (m_nFilled > 0 && (!TakeBlock() || !WriteTaken())) {
                 m_file.Abandon();
                 return false;
             }
@@ -127,14 +134,21 @@ private:
 
     bool TakeBlock() {
         PostPaced(m_nReceived);
-        if (m_pDigest) m_pDigest->Update(m_block.data(), m_nFilled);
-        if (!m_file.Write(m_block.data(), m_nFilled)) {
-            m_bLocalFailed = true;
-            return false;
-        }
+        m_nBuffered += m_nFilled;
         m_nReceived += static_cast<uint32_t>(m_nFilled);
         m_nFilled = 0;
+        if (m_buffer.size() - m_nBuffered < CFtpDownloader::kBlockSize && !WriteTaken())
+            return false;
         return !EndOfBlocks();
+    }
+
+    bool WriteTaken() {
+        if (m_nBuffered == 0) return true;
+        if (m_pDigest) m_pDigest->Update(m_buffer.data(), m_nBuffered);
+        const bool written = m_file.Write(m_buffer.data(), m_nBuffered);
+        m_nBuffered = 0;
+        if (!written) m_bLocalFailed = true;
+        return written;
     }
 
     std::string m_strPath;
@@ -144,8 +158,9 @@ private:
     os::CProgressThrottle m_throttle;
     CBackgroundSha256* m_pDigest;
     net::COutputFile m_file;
-    std::array<char, CFtpDownloader::kBlockSize> m_block{};
-    size_t m_nFilled = 0;
+    std::vector<char> m_buffer = std::vector<char>(kWriteBlocks * CFtpDownloader::kBlockSize);
+    size_t m_nBuffered = 0;  // bytes of the blocks taken, not written yet
+    size_t m_nFilled = 0;    // bytes of the block being filled, after them
     uint32_t m_nReceived = 0;
     uint64_t m_nDiscarded = 0;
     bool m_bOpened = false;
