@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "formats/FileManager.h"
-#include "formats/Pauses.h"
 #include "platform/os/Trace.h"
 
 namespace {
@@ -192,33 +191,21 @@ long PeakGrowthKb(Fixture& fx) {
     return growth;
 }
 
-void RunExtract(benchmark::State& state, uint32_t pause) {
+void BM_Extract(benchmark::State& state) {
     Fixture& fx = Setup();
     os::TraceSink previous = os::SetTraceSink([](const std::string&) {});
-    SetExtractPause(pause);
     gui::CNullProgressWindow window;
     for (auto _ : state) {
         if (!fx.catalogue.Extract(fx.temp, fx.game, nullptr, &window))
             state.SkipWithError("extraction failed");
     }
-    if (pause == 0) state.counters["peak_growth_kb"] = static_cast<double>(PeakGrowthKb(fx));
+    state.counters["peak_growth_kb"] = static_cast<double>(PeakGrowthKb(fx));
     state.SetLabel(kBuildDecoder);
     state.counters["largest_chunk_kb"] = static_cast<double>(fx.largestChunk) / 1024;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileBytes));
-    SetExtractPause(1);
     os::SetTraceSink(previous);
 }
-
-void BM_Extract(benchmark::State& state) {
-    RunExtract(state, 0);
-}
 BENCHMARK(BM_Extract)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// As the launcher runs it, with its 1 ms pause after each chunk.
-void BM_ExtractWithPause(benchmark::State& state) {
-    RunExtract(state, 1);
-}
-BENCHMARK(BM_ExtractWithPause)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_BareReadDecompressWrite(benchmark::State& state, Decoder kind) {
     Fixture& fx = Setup();

@@ -1,6 +1,5 @@
-// HTTP and FTP downloads of a 256 MiB file over loopback, the downloaders with their
-// pauses set to 0 against the curl command line fetching the same file to the same
-// place, plus the FTP download with its 1 ms pause against the cap that pause implies.
+// HTTP and FTP downloads of a 256 MiB file over loopback, the downloaders against the
+// curl command line fetching the same file to the same place.
 // BM_FtpDownloadHashed is BM_FtpDownload hashing the bytes with SHA-256 as they arrive,
 // as a launcher that takes only signed releases fetches each package; the two side by
 // side, in one run and interleaved, give the cost of that hash:
@@ -31,7 +30,6 @@
 #include "formats/BackgroundSha256.h"
 #include "net/FtpDownloader.h"
 #include "net/HttpDownloader.h"
-#include "platform/os/Clock.h"
 #include "tests/net/TestServers.h"
 #include "tests/support/TempDir.h"
 
@@ -42,7 +40,6 @@ namespace {
 constexpr char kUser[] = "bench";
 constexpr char kPassword[] = "bench-pw";
 constexpr size_t kBigSize = 256u << 20;
-constexpr size_t kPacedSize = 16u << 20;
 constexpr int kCappedRate = 100'000'000;
 // Progress goes to a window handle through the default message backend, as a
 // launcher without its window kernel would post it.
@@ -69,7 +66,6 @@ struct Peers {
 
     Peers() {
         WriteFileOfSize(root / "big.bin", kBigSize);
-        WriteFileOfSize(root / "paced.bin", kPacedSize);
         testing_support::WriteText(secrets / "password", kPassword);
         http = std::make_unique<testing_support::CHttpServer>(root.Path());
         ftp = std::make_unique<testing_support::CFtpServer>(root.Path(), kUser, kPassword);
@@ -118,7 +114,7 @@ void BM_FtpDownload(benchmark::State& state) {
     Peers& p = Peers::Get();
     RunDownloads(
         state,
-        {Self(), "--fetch-ftp", std::to_string(p.ftp->Port()), "big.bin", p.dest / "ftp.bin", "0"},
+        {Self(), "--fetch-ftp", std::to_string(p.ftp->Port()), "big.bin", p.dest / "ftp.bin"},
         kBigSize);
 }
 
@@ -126,7 +122,7 @@ void BM_FtpDownloadHashed(benchmark::State& state) {
     Peers& p = Peers::Get();
     RunDownloads(state,
                  {Self(), "--fetch-ftp", std::to_string(p.ftp->Port()), "big.bin",
-                  p.dest / "ftp-hashed.bin", "0", "--sha256"},
+                  p.dest / "ftp-hashed.bin", "--sha256"},
                  kBigSize);
 }
 
@@ -134,7 +130,7 @@ void BM_FtpDownloadCapped(benchmark::State& state) {
     Peers& p = Peers::Get();
     RunDownloads(state,
                  {Self(), "--fetch-ftp", std::to_string(p.cappedFtp->Port()), "big.bin",
-                  p.dest / "ftp-capped.bin", "0"},
+                  p.dest / "ftp-capped.bin"},
                  kBigSize);
 }
 
@@ -142,7 +138,7 @@ void BM_FtpDownloadCappedHashed(benchmark::State& state) {
     Peers& p = Peers::Get();
     RunDownloads(state,
                  {Self(), "--fetch-ftp", std::to_string(p.cappedFtp->Port()), "big.bin",
-                  p.dest / "ftp-capped-hashed.bin", "0", "--sha256"},
+                  p.dest / "ftp-capped-hashed.bin", "--sha256"},
                  kBigSize);
 }
 
@@ -169,21 +165,6 @@ void BM_CurlHttp(benchmark::State& state) {
         kBigSize);
 }
 
-void BM_FtpDownloadPaced(benchmark::State& state) {
-    Peers& p = Peers::Get();
-    RunDownloads(state,
-                 {Self(), "--fetch-ftp", std::to_string(p.ftp->Port()), "paced.bin",
-                  p.dest / "paced.bin", "1"},
-                 kPacedSize);
-}
-
-// The reference of the paced download: one block per (1 ms pause as this machine
-// sleeps it), as bytes per second.
-void BM_PacedCap(benchmark::State& state) {
-    for (auto _ : state) os::Sleep(1);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * CFtpDownloader::kBlockSize));
-}
-
 BENCHMARK(BM_FtpDownload)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FtpDownloadHashed)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FtpDownloadCapped)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -191,20 +172,16 @@ BENCHMARK(BM_FtpDownloadCappedHashed)->Iterations(1)->UseRealTime()->Unit(benchm
 BENCHMARK(BM_CurlFtp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HttpDownload)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlHttp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FtpDownloadPaced)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PacedCap)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Fetch mode: one download, then exit 0 on success. With --sha256 the bytes are hashed
 // as they arrive, and the download counts only when the hash took all of them.
 int Fetch(int argc, char** argv) {
     const std::string mode = argv[1];
     if (mode == "--fetch-ftp" &&
-        (argc == 6 || (argc == 7 && std::strcmp(argv[6], "--sha256") == 0))) {
-        CFtpOptions options;
-        options.m_nBlockPauseMs = static_cast<uint32_t>(std::stoul(argv[5]));
-        CFtpDownloader ftp(options);
+        (argc == 5 || (argc == 6 && std::strcmp(argv[5], "--sha256") == 0))) {
+        CFtpDownloader ftp;
         CBackgroundSha256 digest;
-        CBackgroundSha256* const received = argc == 7 ? &digest : nullptr;
+        CBackgroundSha256* const received = argc == 6 ? &digest : nullptr;
         const std::string local = argv[4];
         const size_t slash = local.rfind('/');
         const bool ok = ftp.Connect("127.0.0.1", std::stoi(argv[2]), kUser, kPassword) &&

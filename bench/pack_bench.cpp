@@ -22,7 +22,6 @@
 
 #include "formats/ClassRegistry.h"
 #include "formats/FileManager.h"
-#include "formats/Pauses.h"
 #include "platform/os/Trace.h"
 #include "tools/pack/ReleaseBuilder.h"
 
@@ -222,7 +221,6 @@ void BM_ExtractSameRelease(benchmark::State& state) {
     CFileManager catalogue;
     if (!catalogue.Load(fx.release + "Compress.fix")) state.SkipWithError("load failed");
     os::TraceSink previous = os::SetTraceSink([](const std::string&) {});
-    SetExtractPause(0);
     gui::CNullProgressWindow window;
     std::string game = Root() + "extracted/";
     for (auto _ : state) {
@@ -233,7 +231,6 @@ void BM_ExtractSameRelease(benchmark::State& state) {
         if (!catalogue.Extract(fx.release + "pack/", game, nullptr, &window))
             state.SkipWithError("extraction failed");
     }
-    SetExtractPause(1);
     os::SetTraceSink(previous);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.bytes));
 }

@@ -169,7 +169,6 @@ void BM_ScaleExtract(benchmark::State& state) {
     CTrees& t = Trees();
     if (!t.ok) return state.SkipWithError("ORVIX_SCALE_TREE names no kept scale tree");
     os::TraceSink previous = os::SetTraceSink([](const std::string&) {});
-    SetExtractPause(0);
     gui::CNullProgressWindow window;
     for (auto _ : state) {
         state.PauseTiming();
@@ -179,7 +178,6 @@ void BM_ScaleExtract(benchmark::State& state) {
         if (!t.needed.Extract(t.packages, t.game, &done, &window))
             state.SkipWithError("extraction failed");
     }
-    SetExtractPause(1);
     os::SetTraceSink(previous);
     state.counters["files"] = static_cast<double>(t.needed.CountFilesToExtract());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.neededBytes));

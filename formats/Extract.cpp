@@ -27,15 +27,15 @@
 #include "formats/ChunkDecoder.h"
 #include "formats/DeferredClose.h"
 #include "formats/FileManager.h"
+#include "formats/FolderNames.h"
 #include "formats/MbcsText.h"
-#include "formats/Pauses.h"
 #include "formats/ReplacementFile.h"
 #include "formats/ServerPath.h"
 #include "platform/gui/Messages.h"
-#include "platform/os/Clock.h"
 #include "platform/os/CreateFolderPath.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/LittleEndian.h"
+#include "platform/os/ProgressThrottle.h"
 #include "platform/os/ScopedFd.h"
 #include "platform/os/Trace.h"
 
@@ -112,6 +112,7 @@ private:
         std::string path;  // the target's local path
         const CFileItem* entry;
         const CFileItem* lastPart;
+        bool replaces;  // a file had its name when it was begun
     };
 
     bool CheckPaths() const;
@@ -130,13 +131,16 @@ private:
     void SyncCommitted();
     bool PendingTarget(const std::string& path) const;
     void RecordDone(const CFileItem& entry);
-    void PostProgress() const;
+    void PostProgress();
+    void FlushProgress();
 
     const CFileManager& m_catalogue;
     const std::string& m_strTemp;
     const std::string& m_strGame;
     CFileManager* m_pDone;
     gui::IProgressWindow* m_pProgress;
+    // Files begun, as often as the window can show them.
+    os::CProgressThrottle m_progressThrottle;
 
     uint32_t m_nTotal = 0;
     uint32_t m_nBegun = 0;
@@ -164,6 +168,7 @@ private:
     // files of one folder follow one another, and making its path again for each of
     // them costs a lookup and a mkdir for every level of it.
     std::string m_strMadeFolder;
+    CFolderNames m_madeFolderNames;  // its names, as a local path
     // The package file of the last part, still open: the parts of one package follow
     // one another too.
     std::string m_strOpenPackage;
@@ -227,9 +232,16 @@ const CFileItem* CExtraction::FindPart(const CFileItem& entry, uint16_t partInde
     return nullptr;
 }
 
-void CExtraction::PostProgress() const {
-    if (m_pProgress)
+void CExtraction::PostProgress() {
+    if (m_pProgress && m_progressThrottle.Due(m_nBegun))
         gui::PostMessage(m_pProgress->Handle(), gui::WM_UPDATE_PROGRESS, m_nBegun, m_nTotal);
+}
+
+// The count held back last, so that the window ends at the count the extraction reached.
+void CExtraction::FlushProgress() {
+    uint64_t begun = 0;
+    if (m_pProgress && m_progressThrottle.Flush(begun))
+        gui::PostMessage(m_pProgress->Handle(), gui::WM_UPDATE_PROGRESS, begun, m_nTotal);
 }
 
 void CExtraction::DeletePackages(const std::set<std::string>& names) {
@@ -258,6 +270,7 @@ int CExtraction::Run() {
             }
             // One level; a folder that exists already or cannot be made is passed over.
             os::CreateDirectory(m_strGame + entry.GetPath());
+            m_madeFolderNames.Forget();
             continue;
         }
         if (entry.m_wPartIndex != 0) continue;  // unpacked with the file's part 0
@@ -273,6 +286,7 @@ int CExtraction::Run() {
     }
     // Files finished before a failure are whole: they are installed all the same.
     if (!CommitPending()) m_bFailed = true;
+    FlushProgress();
     SyncCommitted();
     return m_bFailed ? 0 : 1;
 }
@@ -301,7 +315,7 @@ bool CExtraction::CommitPending() {
         os::CScopedFd replaced;
         uint64_t replacedBytes = 0;
         struct stat st;
-        if (defer) {
+        if (defer && file.replaces) {
             replaced.Reset(::open(file.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             if (replaced.IsOpen() && ::fstat(replaced.Get(), &st) == 0)
                 replacedBytes = static_cast<uint64_t>(st.st_blocks) * 512;
@@ -313,9 +327,13 @@ bool CExtraction::CommitPending() {
         m_replaced.Add(std::move(replaced), replacedBytes);
         if (!m_committedOn.count(fileSystem))
             m_committedOn.emplace(fileSystem, FolderOf(file.path));
+        const std::string folder = FolderOf(file.path);
+        if (folder == m_madeFolderNames.Folder())
+            m_madeFolderNames.Added(std::string_view(file.path).substr(folder.size()));
         // As the desktop platform's status call, a failure here is not reported. The
-        // last part names the same file (letter case aside, which the path resolves).
-        os::SetStatus(file.path, file.lastPart->m_status.ToOs());
+        // last part names the same file (letter case aside, which the path resolves);
+        // the file in place is the one just made, whatever it replaced.
+        os::SetNewFileStatus(file.path, file.lastPart->m_status.ToOs());
         RecordDone(*file.entry);
     }
     const bool ok = failed == m_pending.size();
@@ -354,16 +372,22 @@ bool CExtraction::PendingTarget(const std::string& path) const {
 CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
     const std::string folder = m_strGame + entry.m_strFolder;
     const bool folderMade = folder == m_strMadeFolder;
-    if (!folderMade) CreateFolderPath(os::FsPath(folder));
-    std::string targetPath = os::FsPath(m_strGame + entry.GetPath());
+    auto makeFolder = [&] {
+        const std::string local = os::FsPath(folder);
+        CreateFolderPath(local);
+        m_madeFolderNames.Reset(local);
+    };
+    if (!folderMade) makeFolder();
+    bool replaces = false;
+    std::string targetPath = m_madeFolderNames.Resolve(entry.m_strName, replaces);
     auto owned = std::make_unique<CReplacementFile>();
     CReplacementFile& target = *owned;
     std::string error;
     bool created = target.Create(targetPath, error);
     if (!created && folderMade) {
         // The folder went away since the last file: made again, as for a new one.
-        CreateFolderPath(os::FsPath(folder));
-        targetPath = os::FsPath(m_strGame + entry.GetPath());
+        makeFolder();
+        targetPath = m_madeFolderNames.Resolve(entry.m_strName, replaces);
         error.clear();
         created = target.Create(targetPath, error);
     }
@@ -400,7 +424,6 @@ CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
             DeletePackages(damaged);
             return FileResult::Next;
         }
-        os::Sleep(GetExtractPause());
         part = next;
     }
 
@@ -423,7 +446,7 @@ CExtraction::FileResult CExtraction::ExtractFile(const CFileItem& entry) {
         m_presync.Request(target.Descriptor());
         m_nUnsynced = 0;
     }
-    m_pending.push_back({std::move(owned), std::move(targetPath), &entry, part});
+    m_pending.push_back({std::move(owned), std::move(targetPath), &entry, part, replaces});
     m_strPendingPackage = part->m_strPackage;
     if (m_pending.size() >= kMaxPendingFiles && !CommitPending()) return FileResult::Stop;
     return FileResult::Next;
@@ -510,7 +533,6 @@ CExtraction::PartResult CExtraction::UnpackRun(const CFileItem& part, int packag
         remaining = nextRemaining;
         os::TraceF("%d %d\n", static_cast<int>(offset), static_cast<int>(remaining));
         PostProgress();
-        os::Sleep(GetExtractPause());
         stored = nextStored;
         original = nextOriginal;
         sound = nextSound;

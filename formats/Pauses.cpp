@@ -5,7 +5,6 @@
 namespace {
 
 std::atomic<uint32_t> g_nComparePause{100};
-std::atomic<uint32_t> g_nExtractPause{1};
 
 }  // namespace
 
@@ -14,10 +13,4 @@ void SetComparePause(uint32_t milliseconds) {
 }
 uint32_t GetComparePause() {
     return g_nComparePause;
-}
-void SetExtractPause(uint32_t milliseconds) {
-    g_nExtractPause = milliseconds;
-}
-uint32_t GetExtractPause() {
-    return g_nExtractPause;
 }

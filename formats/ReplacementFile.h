@@ -7,6 +7,8 @@
 // process leaves nothing behind); elsewhere it is a hidden name beside the target,
 // removed when the file is abandoned.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -52,6 +54,8 @@ public:
 
 private:
     bool CreateNamed(std::string& error);
+    void TakeCreatedStatus();
+    bool CloseCommitted(std::string& error);
     std::string UniqueName() const;
 
     std::string m_strTarget;
@@ -64,4 +68,9 @@ private:
     int m_nWriteError = 0;
     uint64_t m_nWriteBackAt = 0;  // m_nSize when write-back was last started
     std::string m_strHead;  // the first bytes written, for the new file's mode
+
+    // The new file's file system and bits as made, once m_bCreatedStatus says they were read.
+    bool m_bCreatedStatus = false;
+    uint64_t m_nDevice = 0;
+    mode_t m_nCreatedMode = 0;
 };

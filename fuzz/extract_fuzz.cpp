@@ -15,7 +15,6 @@
 #include <string>
 
 #include "formats/FileManager.h"
-#include "formats/Pauses.h"
 #include "platform/gui/RecordingBackend.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/os/Trace.h"
@@ -73,7 +72,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::filesystem::remove_all(WorkFolder(), ec);
     });
     os::SetTraceSink([](const std::string&) {});
-    SetExtractPause(0);
     return 0;
 }
 

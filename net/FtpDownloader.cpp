@@ -1,8 +1,8 @@
 #include "net/FtpDownloader.h"
 
 #include <algorithm>
-#include <array>
 #include <functional>
+#include <vector>
 
 #include "formats/BackgroundSha256.h"
 #include "net/FtpConnection.h"
@@ -10,8 +10,8 @@
 #include "net/FtpServerText.h"
 #include "net/InternetSession.h"
 #include "net/OutputFile.h"
-#include "platform/os/Clock.h"
 #include "platform/os/NoCase.h"
+#include "platform/os/ProgressThrottle.h"
 #include "platform/os/Trace.h"
 
 namespace {
@@ -23,18 +23,24 @@ constexpr int kConnectRetries = 5;  // after the first attempt
 // longer than that is cut off (which costs the connection).
 constexpr uint64_t kMaxDiscarded = 4 * 1024 * 1024;
 
+// Blocks taken and not yet written: one write for many blocks costs the disk and the
+// processor far less than one per block at a fast link's rate.
+constexpr size_t kWriteBlocks = 32;
+
 // Receives a file in blocks of kBlockSize, whatever sizes libcurl delivers it in: each
-// full block (the last one may be shorter) is announced, written and followed by the
-// pause, and the stop flag is read before the next one.
+// full block (the last one may be shorter) is announced (as often as the throttle lets
+// it) and taken, and the stop flag is read before the next one. The blocks taken go to
+// the file kWriteBlocks at a time, and at the end whatever ended the transfer.
 class CBlockReceiver final : public net::IFtpRetrieveSink {
 public:
     CBlockReceiver(const std::string& localPath, uint32_t size, gui::HWND wnd,
-                   const std::atomic<bool>& stop, uint32_t pauseMs, CBackgroundSha256* digest)
+                   const std::atomic<bool>& stop, const os::CProgressThrottle::Clock& clock,
+                   CBackgroundSha256* digest)
         : m_strPath(localPath),
           m_nSize(size),
           m_wnd(wnd),
           m_stop(stop),
-          m_nPauseMs(pauseMs),
+          m_throttle(clock),
           m_pDigest(digest) {}
 
     bool OnOpened() override {
@@ -44,7 +50,7 @@ public:
             return false;
         }
         os::OutputDebugString(m_strPath + "\n");
-        Post(0);
+        PostPaced(0);
         // An empty file is complete at once; the transfer still ends normally.
         return !EndOfBlocks() || m_bComplete;
     }
@@ -59,7 +65,8 @@ public:
             }
             const size_t want = BlockWant();
             const size_t take = std::min(size, want - m_nFilled);
-            std::copy(data, data + take, m_block.begin() + static_cast<ptrdiff_t>(m_nFilled));
+            std::copy(data, data + take,
+                      m_buffer.begin() + static_cast<ptrdiff_t>(m_nBuffered + m_nFilled));
             m_nFilled += take;
             data += take;
             size -= take;
@@ -72,6 +79,7 @@ public:
     bool Finish(CURLcode rc) {
         // Stopped between blocks, or while the server kept us waiting for one.
         if (!m_bComplete && m_stop) m_bStopped = true;
+        if (!m_bLocalFailed) WriteTaken();
         if (m_bLocalFailed) {
             m_file.Abandon();
             return false;
@@ -83,7 +91,7 @@ public:
             }
             // The data ended: a short last block is still taken, then the file must be
             // whole.
-            if (m_nFilled > 0 && !TakeBlock()) {
+            if (m_nFilled > 0 && (!TakeBlock() || !WriteTaken())) {
                 m_file.Abandon();
                 return false;
             }
@@ -107,6 +115,9 @@ private:
     void Post(uint32_t done) {
         if (m_wnd) gui::PostMessage(m_wnd, gui::WM_UPDATE_PROGRESS, done, m_nSize);
     }
+    void PostPaced(uint32_t done) {
+        if (m_wnd && m_throttle.Due(done)) Post(done);
+    }
 
     // The loop's condition: the whole file is in, or a stop was requested.
     bool EndOfBlocks() {
@@ -122,27 +133,34 @@ private:
     }
 
     bool TakeBlock() {
-        Post(m_nReceived);
-        if (m_pDigest) m_pDigest->Update(m_block.data(), m_nFilled);
-        if (!m_file.Write(m_block.data(), m_nFilled)) {
-            m_bLocalFailed = true;
-            return false;
-        }
+        PostPaced(m_nReceived);
+        m_nBuffered += m_nFilled;
         m_nReceived += static_cast<uint32_t>(m_nFilled);
         m_nFilled = 0;
-        if (m_nPauseMs) os::Sleep(m_nPauseMs);
+        if (m_buffer.size() - m_nBuffered < CFtpDownloader::kBlockSize && !WriteTaken())
+            return false;
         return !EndOfBlocks();
+    }
+
+    bool WriteTaken() {
+        if (m_nBuffered == 0) return true;
+        if (m_pDigest) m_pDigest->Update(m_buffer.data(), m_nBuffered);
+        const bool written = m_file.Write(m_buffer.data(), m_nBuffered);
+        m_nBuffered = 0;
+        if (!written) m_bLocalFailed = true;
+        return written;
     }
 
     std::string m_strPath;
     uint32_t m_nSize;
     gui::HWND m_wnd;
     const std::atomic<bool>& m_stop;
-    uint32_t m_nPauseMs;
+    os::CProgressThrottle m_throttle;
     CBackgroundSha256* m_pDigest;
     net::COutputFile m_file;
-    std::array<char, CFtpDownloader::kBlockSize> m_block{};
-    size_t m_nFilled = 0;
+    std::vector<char> m_buffer = std::vector<char>(kWriteBlocks * CFtpDownloader::kBlockSize);
+    size_t m_nBuffered = 0;  // bytes of the blocks taken, not written yet
+    size_t m_nFilled = 0;    // bytes of the block being filled, after them
     uint32_t m_nReceived = 0;
     uint64_t m_nDiscarded = 0;
     bool m_bOpened = false;
@@ -200,7 +218,7 @@ bool CFtpDownloader::Download(const std::string& remoteFolder, const std::string
 
     if (received) (void)received->FinalHex();  // a digest of this file's bytes alone
     CBlockReceiver receiver(localPath, static_cast<uint32_t>(size), wnd, m_bStop,
-                            m_options.m_nBlockPauseMs, received);
+                            m_options.m_progressClock, received);
     const CURLcode rc = m_pConnection->Retrieve(remotePath, receiver);
     if (!receiver.Opened()) {
         // The server would not open the file: the connection is given up, and every

@@ -10,11 +10,13 @@
 // then by a listing of its folder ignoring letter case; a folder that cannot be listed
 // is looked for in its parent's listing the same way, level by level, once per
 // connection. It takes the file's size from the server and receives it in blocks of
-// 8,196 bytes with a pause after each. Progress goes to the window as
-// WM_UPDATE_PROGRESS: (0, size) before the first block, (received before the block,
-// size) for each block, (size, size) at the end unless stopped. m_bStop, set from
-// another thread, is read once per block and at libcurl's progress checks (so a
-// stalled server does not hold a stop up); a stop gives true with the partial file.
+// 8,196 bytes. Progress goes to the window as WM_UPDATE_PROGRESS: (0, size) before the
+// first block, (received before the block, size) for a block when the last message is
+// at least 16 ms old (os::CProgressThrottle: the window cannot show more, and posting
+// per block would cost a fast link its rate), (size, size) at the end unless stopped.
+// m_bStop, set from another thread, is read once per block and at libcurl's progress
+// checks (so a stalled server does not hold a stop up); a stop gives true with the
+// partial file.
 // Connect clears it when it begins, also when it keeps the connection, and a stop
 // during Connect ends its attempts.
 
@@ -24,6 +26,7 @@
 #include <string>
 
 #include "net/TransferLimits.h"
+#include "platform/os/ProgressThrottle.h"
 #include "platform/gui/Messages.h"
 
 class CBackgroundSha256;
@@ -34,7 +37,8 @@ class CFtpConnection;
 }  // namespace net
 
 struct CFtpOptions {
-    uint32_t m_nBlockPauseMs = 1;  // pause after each block
+    // Paces the progress messages; empty: the monotonic clock (tests step it by hand).
+    os::CProgressThrottle::Clock m_progressClock;
     net::CTransferLimits m_limits;
 };
 
@@ -57,10 +61,6 @@ public:
     bool Download(const std::string& remoteFolder, const std::string& remoteName,
                   const std::string& localFolder, const std::string& localName, gui::HWND wnd,
                   CBackgroundSha256* received = nullptr);
-
-    // The pause after each block (the product's 1 ms keeps the progress window in step);
-    // tools that run without a window may set 0. Set before a download starts.
-    void SetBlockPause(uint32_t milliseconds) { m_options.m_nBlockPauseMs = milliseconds; }
 
     std::unique_ptr<net::CInternetSession> m_pSession;
     std::unique_ptr<net::CFtpConnection> m_pConnection;  // null once a remote open failed

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kHttpTries = 30;
 constexpr int kPackageAttempts = 5;
-constexpr uint32_t kPackagePauseMs = 100;
+constexpr uint32_t kPackageRetryPauseMs = 100;  // before a package's next attempt
 constexpr uint32_t kCatalogueVersion = 0x20000;
 constexpr int kFtpPort = 21;
 constexpr uint32_t kOpenFlags = 0x80000002;  // reload, binary transfer
@@ -366,6 +366,8 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
         // A package name that would leave the temp folder is never written.
         const bool safeName = IsSafeServerPath(item->m_strName);
         for (int attempt = 0; attempt < kPackageAttempts && !ok && !m_bAbort; ++attempt) {
+            // Paces the retries of a server that fails; a package that came needs no wait.
+            if (attempt > 0) os::Sleep(kPackageRetryPauseMs);
             if (m_pProgressWnd)
                 m_pProgressWnd->SetScope(gui::ProgressScope::Bytes, bytesBefore, allBytes);
             SetStatus("(" + std::to_string(fetched + 1) + "/" + std::to_string(total) +
@@ -373,7 +375,6 @@ CUpdateManager::FetchResult CUpdateManager::FetchPackages(CFileManager& needed,
             ok = safeName && g_FtpDownloader.Download(remoteFolder, item->m_strName, g_strTempDir,
                                                       item->m_strName, ProgressHandle(),
                                                       signedEntry ? received.get() : nullptr);
-            os::Sleep(kPackagePauseMs);
             // Hashed as it arrived: a package that is not the signed one is fetched
             // once more, then counts as failed.
             if (ok && signedEntry && !m_bAbort &&

@@ -44,6 +44,9 @@ std::string FindNoCase(const std::string& folder, std::string_view name) {
     return found;
 }
 
+bool SetTimes(const std::string& p, const CFileStatus& status);
+bool SetLocalAttributes(const std::string& p, uint32_t attributes, bool fresh);
+
 }  // namespace
 
 std::string ToLocalPath(std::string_view path) {
@@ -116,13 +119,11 @@ bool GetStatus(const std::string& path, CFileStatus& status) {
 
 bool SetStatus(const std::string& path, const CFileStatus& status) {
     std::string p = FsPath(path);
-    timespec times[2];
-    times[0].tv_nsec = status.m_atime ? 0 : UTIME_OMIT;
-    times[0].tv_sec = status.m_atime;
-    times[1].tv_nsec = status.m_mtime ? 0 : UTIME_OMIT;
-    times[1].tv_sec = status.m_mtime;
-    if (utimensat(AT_FDCWD, p.c_str(), times, 0) != 0) return false;
-    return SetFileAttributes(p, status.m_attribute);
+    return SetTimes(p, status) && SetFileAttributes(p, status.m_attribute);
+}
+
+bool SetNewFileStatus(const std::string& localPath, const CFileStatus& status) {
+    return SetTimes(localPath, status) && SetLocalAttributes(localPath, status.m_attribute, true);
 }
 
 uint32_t GetFileAttributes(const std::string& path) {
@@ -142,7 +143,22 @@ uint32_t GetFileAttributes(const std::string& path) {
 }
 
 bool SetFileAttributes(const std::string& path, uint32_t attributes) {
-    std::string p = FsPath(path);
+    return SetLocalAttributes(FsPath(path), attributes, false);
+}
+
+namespace {
+
+bool SetTimes(const std::string& p, const CFileStatus& status) {
+    timespec times[2];
+    times[0].tv_nsec = status.m_atime ? 0 : UTIME_OMIT;
+    times[0].tv_sec = status.m_atime;
+    times[1].tv_nsec = status.m_mtime ? 0 : UTIME_OMIT;
+    times[1].tv_sec = status.m_mtime;
+    return utimensat(AT_FDCWD, p.c_str(), times, 0) == 0;
+}
+
+// `fresh`: the file has no extended attributes, so none need removing.
+bool SetLocalAttributes(const std::string& p, uint32_t attributes, bool fresh) {
     struct stat st;
     if (::stat(p.c_str(), &st) != 0) return false;
     mode_t mode = st.st_mode & 07777;
@@ -158,11 +174,13 @@ bool SetFileAttributes(const std::string& path, uint32_t attributes) {
         int n = std::snprintf(buf, sizeof buf, "0x%x", extra);
         // File systems without user attributes simply do not keep these bits.
         setxattr(p.c_str(), kDosAttrName, buf, static_cast<size_t>(n), 0);
-    } else {
+    } else if (!fresh) {
         removexattr(p.c_str(), kDosAttrName);
     }
     return true;
 }
+
+}  // namespace
 
 bool CreateDirectory(const std::string& path) {
     return ::mkdir(FsPath(path).c_str(), 0777) == 0;

@@ -47,6 +47,9 @@ bool GetStatus(const std::string& path, CFileStatus& status);
 // Gives a file the modification and access times of `status` (a time of 0 is not
 // applied; creation times cannot be set here and are ignored), then its attribute.
 bool SetStatus(const std::string& path, const CFileStatus& status);
+// The same for a file just made at `localPath` (already through FsPath), which has no
+// extended attribute yet: nothing to resolve and nothing to remove.
+bool SetNewFileStatus(const std::string& localPath, const CFileStatus& status);
 
 // Read-only is the absence of the owner's write bit; hidden, system and archive are kept
 // in the user.DOSATTRIB extended attribute where the file system has them. A file with

@@ -62,10 +62,14 @@ mode_t CurrentUmask() {
 
 void RestrictUmask() { ::umask(CurrentUmask() | S_IWGRP | S_IWOTH); }
 
+mode_t NewFileMode(std::string_view head, mode_t programBits) {
+    return programBits & kPermissionBits & (StartsAsProgram(head) ? kNewProgram : kNewFile);
+}
+
 mode_t ReplacementMode(const std::string& target, std::string_view head, mode_t programBits) {
     mode_t bits;
     if (ExistingBits(target, bits)) return bits;
-    return programBits & kPermissionBits & (StartsAsProgram(head) ? kNewProgram : kNewFile);
+    return NewFileMode(head, programBits);
 }
 
 mode_t ReplacementMode(const std::string& target, std::string_view head) {

@@ -28,6 +28,10 @@ mode_t CurrentUmask();
 // started with, nothing it creates may be changed by another user.
 void RestrictUmask();
 
+// The bits of a plain creation of a file whose content begins with `head`, for a
+// caller that knows 0777 less the umask (the bits of a file it created with mode 0777).
+mode_t NewFileMode(std::string_view head, mode_t programBits);
+
 // The bits for a new version of `target` (a local path) whose content begins with
 // `head`.
 mode_t ReplacementMode(const std::string& target, std::string_view head);

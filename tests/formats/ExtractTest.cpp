@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "formats/FileManager.h"
-#include "formats/Pauses.h"
 #include "platform/gui/RecordingBackend.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Trace.h"
@@ -144,8 +143,9 @@ TEST_F(ExtractTest, RunOfChunksBuildsTheFileWithItsStatus) {
     EXPECT_EQ(Installed("small.dat"), small);
     EXPECT_TRUE(m_rec.Boxes().empty());
 
-    // One message per chunk: both chunks of the first file carry the same begun value.
-    const std::vector<std::pair<unsigned, long>> posted = {{1, 2}, {1, 2}, {2, 2}};
+    // Files begun, each count once: the second chunk of the first file shows nothing
+    // new, and the second file's count, held back or not, is the last message.
+    const std::vector<std::pair<unsigned, long>> posted = {{1, 2}, {2, 2}};
     EXPECT_EQ(Posted(), posted);
     uint32_t first = 8 + static_cast<uint32_t>(Chunk(big.substr(0, 102400)).size() - 8);
     std::vector<std::string> traces = {
@@ -380,7 +380,7 @@ TEST_F(ExtractTest, DamagedPackageLeavesTheInstalledFileAndIsDeleted) {
 }
 
 // A damaged chunk in the middle of a run shows only once the chunks before it are
-// written and their progress posted, whichever of its parts is damaged.
+// written and the file's progress posted, whichever of its parts is damaged.
 TEST_F(ExtractTest, DamageInALaterChunkShowsAfterTheChunksBeforeIt) {
     constexpr size_t kChunkSize = 4096, kGood = 3;
     const std::string data = Data(6 * kChunkSize, 13);
@@ -421,8 +421,8 @@ TEST_F(ExtractTest, DamageInALaterChunkShowsAfterTheChunksBeforeIt) {
             else if (e.kind == RecordedEvent::Kind::Box)
                 order.push_back(e.text);
         }
-        EXPECT_EQ(order, std::vector<std::string>({"progress", "progress", "progress",
-                                                   "bad.fix Uncompress Error",
+        // The file's one count comes with its first chunk, before the damage shows.
+        EXPECT_EQ(order, std::vector<std::string>({"progress", "bad.fix Uncompress Error",
                                                    "bad.fix Wrong Formatted CompressFile"}));
         EXPECT_EQ(Installed("data\\file.dat"), "installed");
     }
@@ -517,8 +517,6 @@ TEST_F(ExtractTest, PartListedTwiceIsTakenFromItsFirstEntry) {
 // A 16-bit part index ends at 0xFFFF: a last part that announces a further one names a
 // part that cannot exist, not part 0 again. (Without that bound this never ends.)
 TEST_F(ExtractTest, PartAfterTheLastPartIndexIsMissingNotTheFirstAgain) {
-    const uint32_t pause = GetExtractPause();
-    SetExtractPause(0);
     CPackage pack;
     CPackage::Run run = pack.Add("next file");
     Package("p.fix", pack);
@@ -527,7 +525,6 @@ TEST_F(ExtractTest, PartAfterTheLastPartIndexIsMissingNotTheFirstAgain) {
         Add(FileEntry("", "loop.dat", "p.fix", {0, 0}, 0, static_cast<uint16_t>(part), 1));
     Add(FileEntry("", "next.dat", "p.fix", run, 9));
     EXPECT_EQ(Run(), 0);
-    SetExtractPause(pause);
     EXPECT_EQ(m_rec.Boxes(), std::vector<std::string>({"p.fix Wrong Formatted CompressFile"}));
     EXPECT_EQ(Installed("loop.dat"), "installed");
     EXPECT_EQ(Installed("next.dat"), "next file");
@@ -620,11 +617,11 @@ TEST_F(ExtractTest, KilledExtractionLeavesEachFileOldOrNew) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        int posts = 0;
-        m_rec.SetObserver([&posts](const RecordedEvent& e) -> gui::LRESULT {
-            // The first file is in place; the second has two of its five chunks.
-            if (e.kind == RecordedEvent::Kind::Post && ++posts == 3) raise(SIGKILL);
-            return 0;
+        // A trace per chunk written: the first file is in place, the second has two of
+        // its five chunks.
+        int chunks = 0;
+        os::SetTraceSink([&chunks](const std::string& text) {
+            if (text != "new File\n" && ++chunks == 3) raise(SIGKILL);
         });
         Run();
         _exit(3);

@@ -160,6 +160,37 @@ TEST_P(ReplacementFileTest, RewindDropsWhatAFailedWriteLeft) {
     EXPECT_EQ(ReadText(target), "head:" + body);
 }
 
+// Whether the target is there is decided at Commit, not at Create: a file that took
+// the name meanwhile is replaced as any other, and a target gone meanwhile is made new.
+TEST_P(ReplacementFileTest, TargetThatComesOrGoesBeforeCommitIsTakenAsItIsThen) {
+    CTempDir dir;
+    const std::string target = dir / "file.dat";
+    std::string error;
+    for (const bool presentAtCommit : {true, false}) {
+        SCOPED_TRACE(presentAtCommit ? "came" : "went");
+        if (!presentAtCommit) WriteText(target, "old");
+        CReplacementFile file(GetParam());
+        ASSERT_TRUE(file.Create(target, error)) << error;
+        ASSERT_TRUE(file.Write("new bytes", 9, error)) << error;
+        if (presentAtCommit) {
+            WriteText(target, "in the way");
+            ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+        } else {
+            ASSERT_EQ(unlink(target.c_str()), 0);
+        }
+        ASSERT_TRUE(file.Commit(error)) << error;
+        EXPECT_EQ(ReadText(target), "new bytes");
+        EXPECT_EQ(Names(dir.Path()), std::set<std::string>({"file.dat"}));
+        struct stat st;
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        // The bits of the file replaced, or those of a new one.
+        const mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(st.st_mode & 0777, presentAtCommit ? 0600u : (0666u & ~mask));
+        ASSERT_EQ(unlink(target.c_str()), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, ReplacementFileTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <set>
 
 #include "net/FtpDownloader.h"
 #include "tests/net/FaultPeer.h"
@@ -31,6 +33,16 @@ CFtpOptions FastOptions() {
     CFtpOptions options;
     options.m_limits.m_nConnectTimeoutMs = 2000;
     options.m_limits.m_nStallSeconds = 1;
+    return options;
+}
+
+// A progress clock that moves one interval on every reading: each block's message goes
+// out, as on a link slow enough for the window to show them all.
+CFtpOptions SteppedOptions() {
+    CFtpOptions options = FastOptions();
+    options.m_progressClock = [now = uint64_t{0}]() mutable {
+        return now += os::CProgressThrottle::kIntervalMs;
+    };
     return options;
 }
 
@@ -66,7 +78,7 @@ protected:
     gui::CRecordingBackend m_backend;
     gui::HWND m_wnd = m_backend.NewWindow();
     std::unique_ptr<testing_support::CFtpServer> m_server;
-    CFtpDownloader m_ftp{FastOptions()};
+    CFtpDownloader m_ftp{SteppedOptions()};
 };
 
 TEST_F(FtpDownloaderTest, ProgressOfA20000ByteFileFollowsItsBlocks) {
@@ -74,8 +86,8 @@ TEST_F(FtpDownloaderTest, ProgressOfA20000ByteFileFollowsItsBlocks) {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(Download("", "f20000.bin", "copy.bin"));
     EXPECT_EQ(ReadText(m_local / "copy.bin"), Pattern(20000));
-    EXPECT_EQ(Progress(),
-              (Pairs{{0, 20000}, {0, 20000}, {8196, 20000}, {16392, 20000}, {20000, 20000}}));
+    // The first block's (0, size) says nothing the opening message did not.
+    EXPECT_EQ(Progress(), (Pairs{{0, 20000}, {8196, 20000}, {16392, 20000}, {20000, 20000}}));
     EXPECT_EQ(traces.Traces(), std::vector<std::string>{m_local / "copy.bin\n"});
     EXPECT_TRUE(m_backend.Boxes().empty());
 }
@@ -90,7 +102,7 @@ TEST_F(FtpDownloaderTest, StopDuringSecondBlockKeepsTwoBlocksAndSucceeds) {
     });
     EXPECT_TRUE(Download("", "f20000.bin", "copy.bin"));
     EXPECT_EQ(ReadText(m_local / "copy.bin"), Pattern(16392));
-    EXPECT_EQ(Progress(), (Pairs{{0, 20000}, {0, 20000}, {8196, 20000}}));
+    EXPECT_EQ(Progress(), (Pairs{{0, 20000}, {8196, 20000}}));
 
     // The next Connect clears the stop request.
     m_backend.SetObserver(nullptr);
@@ -98,6 +110,51 @@ TEST_F(FtpDownloaderTest, StopDuringSecondBlockKeepsTwoBlocksAndSucceeds) {
     EXPECT_FALSE(m_ftp.m_bStop);
     EXPECT_TRUE(Download("", "f20000.bin", "copy.bin"));
     EXPECT_EQ(ReadText(m_local / "copy.bin").size(), 20000u);
+}
+
+// On the real clock, a file that takes about a second to arrive: the messages come an
+// interval apart at most (the end aside, which always comes), their percentages rise
+// and are many, and the last one is the whole file.
+TEST(FtpProgressPaceTest, LongDownloadIsPacedFineGrainedAndEndsAtTheWholeFile) {
+    constexpr uint32_t kSize = 4u << 20;
+    CTempDir root, local;
+    WriteText(root / "big.bin", Pattern(kSize));
+    testing_support::CFtpServer server(root.Path(), kUser, kPassword, 0, kSize, kHost);
+    ASSERT_TRUE(server.IsUp()) << server.Error();
+    gui::CRecordingBackend backend;
+    const gui::HWND wnd = backend.NewWindow();
+    std::vector<std::chrono::steady_clock::time_point> times;
+    backend.SetObserver([&](const gui::RecordedEvent& e) -> gui::LRESULT {
+        if (e.kind == gui::RecordedEvent::Kind::Post && e.msg == gui::WM_UPDATE_PROGRESS)
+            times.push_back(std::chrono::steady_clock::now());
+        return 0;
+    });
+    CFtpDownloader ftp{FastOptions()};
+    ASSERT_TRUE(ftp.Connect(kHost, server.Port(), kUser, kPassword));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ftp.Download("", "big.bin", local.Path(), "big.bin", wnd));
+    const auto end = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadText(local / "big.bin").size(), kSize);
+
+    const Pairs progress = testing_support::Progress(backend, wnd);
+    ASSERT_EQ(progress.size(), times.size());
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.back(), (std::pair<uint64_t, uint64_t>{kSize, kSize}));
+    std::vector<uint64_t> percents;
+    for (const auto& [done, size] : progress) {
+        EXPECT_EQ(size, kSize);
+        percents.push_back(done * 100 / size);
+    }
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_GE(std::set<uint64_t>(percents.begin(), percents.end()).size(), 20u);
+    // The throttle counts whole milliseconds: an interval on its clock is more than
+    // one millisecond less on this one.
+    const auto least = std::chrono::milliseconds(os::CProgressThrottle::kIntervalMs - 1);
+    for (size_t i = 1; i + 1 < times.size(); ++i)
+        EXPECT_GT(times[i] - times[i - 1], least) << "message " << i;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(end - start);
+    EXPECT_LE(progress.size(),
+              static_cast<size_t>(elapsed.count()) / os::CProgressThrottle::kIntervalMs + 2);
 }
 
 TEST_F(FtpDownloaderTest, EmptyFileIsCreatedEmpty) {

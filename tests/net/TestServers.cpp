@@ -92,12 +92,14 @@ namespace {
 
 // Starts a server whose configuration `templ` (a file of tests/peers) names its port as
 // @PORT@ and its own folder as @DIR@: on a free port, tried again on another when the
-// one chosen was taken meanwhile. The port it listens on, or 0 with `error` set.
+// one chosen was taken meanwhile, listening on `host`. The port it listens on, or 0 with
+// `error` set.
 int StartOnFreePort(const std::string& name, const std::string& templ,
                     const std::vector<std::pair<std::string, std::string>>& values,
                     const std::string& dir, const std::string& confName,
                     const std::vector<std::string>& argv, CPeerProcess& process,
-                    const std::string& errorLog, std::string& error) {
+                    const std::string& errorLog, std::string& error,
+                    const std::string& host = "127.0.0.1") {
     const std::string text = ReadText(std::string(ORVIX_PEERS_DIR) + "/" + templ);
     for (int tries = 0; tries < kStartTries; ++tries) {
         const int port = FreeLoopbackPort();
@@ -111,7 +113,7 @@ int StartOnFreePort(const std::string& name, const std::string& templ,
             error = argv.front() + " could not be run";
             return 0;
         }
-        if (process.WaitForPort(port, kStartTimeoutMs) && process.IsRunning()) {
+        if (process.WaitForPort(port, kStartTimeoutMs, host) && process.IsRunning()) {
             error.clear();
             return port;
         }
@@ -170,18 +172,18 @@ std::vector<std::string> CWebProxy::Requests() const {
 }
 
 CVsftpdServer::CVsftpdServer(const std::string& home, const std::string& user,
-                             const std::string& password, bool chroot) {
+                             const std::string& password, bool chroot, const std::string& host) {
     WriteText(m_dir / "password", password);
     chmod((m_dir / "password").c_str(), 0600);
     // vsftpd's empty folder for its unprivileged parts: owned by root, writable by none.
     ::mkdir((m_dir / "empty").c_str(), 0555);
     m_nPort = StartOnFreePort(
-        "vsftpd", "vsftpd.conf.in", {{"@CHROOT@", chroot ? "YES" : "NO"}}, m_dir.Path(),
-        "vsftpd.conf",
+        "vsftpd", "vsftpd.conf.in", {{"@CHROOT@", chroot ? "YES" : "NO"}, {"@HOST@", host}},
+        m_dir.Path(), "vsftpd.conf",
         {"/usr/bin/unshare", "--mount", "/bin/sh", std::string(ORVIX_PEERS_DIR) + "/vsftpd_user.sh",
          WithoutSlash(m_dir.Path()), user, WithoutSlash(home), m_dir / "password",
          m_dir / "vsftpd.conf"},
-        m_process, m_dir / "vsftpd.log", m_error);
+        m_process, m_dir / "vsftpd.log", m_error, host);
 }
 
 CFtpServer::CFtpServer(const std::string& root, const std::string& user,

@@ -113,8 +113,9 @@ private:
 // above it must be open to other users.
 class CVsftpdServer {
 public:
+    // `host`: the local address it listens on.
     CVsftpdServer(const std::string& home, const std::string& user, const std::string& password,
-                  bool chroot);
+                  bool chroot, const std::string& host = "127.0.0.1");
     bool IsUp() const { return m_nPort > 0; }
     int Port() const { return m_nPort; }
     const std::string& Error() const { return m_error; }

@@ -264,9 +264,8 @@ TEST_F(JobTest, FullJobGivesTheExpectedSequence) {
         "status: Checking map.dat",
         "progress: 1 2",
         "progress: 2 2",
-        // The one package: before the first block, the block, the end.
+        // The one package: before its one block, the end.
         "status: (1/1) Downloading..." + package,
-        "progress: 0 " + packageSize,
         "progress: 0 " + packageSize,
         "progress: " + packageSize + " " + packageSize,
         // Extraction: one file begun of one, after its one block.

@@ -8,6 +8,7 @@ rate. Prints "READY <port>" once it listens, and runs until it is terminated."""
 import argparse
 import logging
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
@@ -62,6 +63,28 @@ def main():
     if args.max_rate > 0:
         class Throttled(ThrottledDTPHandler):
             write_limit = args.max_rate
+
+            # pyftpdlib's own throttle sends a second's worth at once and then waits;
+            # slices of a fiftieth of a second keep the rate even, as a link does.
+            def _throttle_bandwidth(self, len_chunk, max_speed):
+                self._datacount += len_chunk
+                if self._datacount < max(max_speed // 50, 1):
+                    return
+                now = time.monotonic()
+                # No credit for time the client let pass: the rate is a ceiling.
+                self._timenext = max(self._timenext, now) + self._datacount / max_speed
+                self._datacount = 0
+                if self._timenext - now <= 0:
+                    return
+
+                def unsleep():
+                    self.add_channel(
+                        events=self.ioloop.READ if self.receive else self.ioloop.WRITE)
+
+                self.del_channel()
+                self._cancel_throttler()
+                self._throttler = self.ioloop.call_later(
+                    self._timenext - now, unsleep, _errback=self.handle_error)
         handler.dtp_handler = Throttled
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
 

@@ -4,7 +4,9 @@
 # every frame in both directions, and nftables rules that drop a share of the frames
 # arriving at each end.
 #
-#   slow_link.sh DIR PUBLISHER_ADDR PLAYER_ADDR DELAY_MS JITTER_MS LOSS_PERCENT
+#   slow_link.sh DIR PUBLISHER_ADDR PLAYER_ADDR DELAY_MS JITTER_MS LOSS_PERCENT [BYTES_PER_S]
+#
+# BYTES_PER_S, when given, caps the wire's bandwidth in each direction.
 #
 # Meant to be the first process of a PID namespace of its own (unshare --pid
 # --kill-child): when it ends, however it ends, the kernel ends the hub, the
@@ -17,11 +19,12 @@ set -eu
 # The first process of a PID namespace takes only the signals it handles.
 trap 'exit 0' TERM INT HUP
 
-if [ $# -ne 6 ]; then
-    echo "usage: slow_link.sh DIR PUBLISHER_ADDR PLAYER_ADDR DELAY_MS JITTER_MS LOSS_PERCENT" >&2
+if [ $# -ne 6 ] && [ $# -ne 7 ]; then
+    echo "usage: slow_link.sh DIR PUBLISHER_ADDR PLAYER_ADDR DELAY_MS JITTER_MS LOSS_PERCENT" \
+        "[BYTES_PER_S]" >&2
     exit 2
 fi
-dir=$1 pub_addr=$2 player_addr=$3 delay=$4 jitter=$5 loss=$6
+dir=$1 pub_addr=$2 player_addr=$3 delay=$4 jitter=$5 loss=$6 band=${7:-}
 pub_tap=slowpub player_tap=slowplayer
 
 fail() {
@@ -71,8 +74,8 @@ ip link set "$pub_tap" up
 
 # The wire, which makes the player's tap. wirefilter reads commands from its standard
 # input and ends at its end, so it gets one that never ends.
-in_player sh -c 'sleep infinity | exec wirefilter -v "$1/hub:tap://$2" -d "$3"' sh \
-    "$dir" "$player_tap" "$delay+$jitter" </dev/null >"$dir/wire.log" 2>&1 &
+in_player sh -c 'sleep infinity | exec wirefilter -v "$1/hub:tap://$2" -d "$3" ${4:+-b "$4"}' sh \
+    "$dir" "$player_tap" "$delay+$jitter" "$band" </dev/null >"$dir/wire.log" 2>&1 &
 wait_for "the wire's tap" in_player ip link show "$player_tap"
 in_player ip addr add "$player_addr/24" dev "$player_tap"
 in_player ip link set "$player_tap" up

@@ -6,8 +6,8 @@
 //
 //   orvix-job GAME_DIR [--publisher URL] [--region N] [--no-pauses]
 //
-// --no-pauses drops the pauses that only keep a progress window in step (the comparison's,
-// the extraction's and the FTP download's), for measurements of the job's own cost.
+// --no-pauses drops the pause that only keeps a progress window in step (the comparison's),
+// for measurements of the job's own cost.
 #include <unistd.h>
 
 #include <atomic>
@@ -134,8 +134,6 @@ int main(int argc, char** argv) {
     os::SetModuleFolderForTest(game);
     if (noPauses) {
         SetComparePause(0);
-        SetExtractPause(0);
-        g_FtpDownloader.SetBlockPause(0);
     }
 
     gui::SetAppTitle(cfg::kAppTitle);

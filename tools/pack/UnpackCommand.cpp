@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "formats/FileManager.h"
-#include "formats/Pauses.h"
 #include "formats/ServerPath.h"
 #include "platform/os/FileSystem.h"
 #include "tools/pack/ChunkPipeline.h"
@@ -137,7 +136,6 @@ int RunUnpack(const Args& args) {
         bar.Update(filesBefore + inFile);
     });
 
-    SetExtractPause(0);  // the pauses are for a window; there is none
     int result = catalogue.Extract(links.Path(), game, nullptr, &console);
     bar.Finish();
     if (!result) return Failure("the release could not be unpacked completely");
