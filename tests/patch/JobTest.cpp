@@ -951,20 +951,30 @@ TEST_F(JobTest, KilledJobLeavesEveryFileOldOrNew) {
     m_publisher.PublishRelease(m_src.Path());
     CTempDir old;
     WriteRelease(old.Path(), "v1");
-    for (int killAt = 1; killAt <= 4; ++killAt) {
+    // Step 0 is the extraction's status line; its progress posts are paced, so a small
+    // release gives its first and its last.
+    for (int killAt = 0; killAt <= 2; ++killAt) {
         SCOPED_TRACE("killed at extraction step " + std::to_string(killAt));
         WriteRelease(m_game.Path(), "v1");
         fs::remove(m_game / "Config.ini");  // no completed mark: Start runs a job
         testing_support::CPeerProcess job;
         ASSERT_TRUE(job.Start({ORVIX_JOB, m_game.Path(), "--publisher", m_publisher.Url()}));
-        bool extracting = false;
+        bool extracting = false, killed = false;
         int steps = 0;
         ReadRunnerLines(job, [&](const std::string& line) {
-            if (line == "status: Decompressing Files") extracting = true;
-            if (!extracting || line.rfind("progress: ", 0) != 0 || ++steps != killAt) return false;
+            if (line == "status: Decompressing Files") {
+                extracting = true;
+            } else if (!extracting || line.rfind("progress: ", 0) != 0) {
+                return false;
+            } else {
+                ++steps;
+            }
+            if (!extracting || steps != killAt) return false;
             job.Kill();
+            killed = true;
             return true;
         });
+        ASSERT_TRUE(killed) << "the job ended before that step";
         for (auto& e : fs::recursive_directory_iterator(m_src.Path())) {
             if (!e.is_regular_file()) continue;
             const std::string rel = fs::relative(e.path(), m_src.Path());
