@@ -7,7 +7,8 @@
 // in the environment the program kills itself with SIGKILL, as a crash or the task
 // manager would, just before the Nth call of CALL ("rename", "link", "unlink", "chmod",
 // "fsync", "syncfs", or "any" of them) whose first path contains MATCH (empty: every
-// call). Moments that an outside kill would hit only by luck, between two renames
+// call). "place" counts the moments a finished file takes its name: a rename from a
+// hidden ".part" name, or a link of an unnamed file straight to its name. Moments that an outside kill would hit only by luck, between two renames
 // microseconds apart, are reached this way exactly. The variable is read once and
 // removed, so that a program started or re-executed from this one runs undisturbed.
 // ORVIX_KILL_COUNT=1 instead prints every call to the error output as it is made
@@ -62,10 +63,12 @@ const bool g_specRead = (TheSpec(), true);
 
 // Called before each wrapped call: counts it when it matches, and ends the program at
 // the chosen one.
-void Before(const char* call, const char* path) {
+void Before(const char* call, const char* path, bool places = false) {
     const Spec& spec = TheSpec();
     if (spec.at == 0 && !spec.count) return;
-    if (!spec.call.empty() && spec.call != "any" && spec.call != call) return;
+    if (!spec.call.empty() && spec.call != "any" && spec.call != call &&
+        !(spec.call == "place" && places))
+        return;
     if (!spec.match.empty() && (!path || !std::strstr(path, spec.match.c_str()))) return;
     const long n = ++g_matched;
     if (spec.count) std::fprintf(stderr, "kill-point call %ld: %s %s\n", n, call, path ? path : "");
@@ -97,7 +100,7 @@ extern "C" {
 
 int rename(const char* from, const char* to) {
     static auto next = Next<int (*)(const char*, const char*)>("rename");
-    Before("rename", from);
+    Before("rename", from, from && std::strstr(from, ".part"));
     return next(from, to);
 }
 
@@ -109,7 +112,8 @@ int link(const char* from, const char* to) {
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
     static auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    Before("link", to);
+    Before("link", to,
+           from && std::strncmp(from, "/proc/self/fd/", 14) == 0 && to && !std::strstr(to, ".part"));
     return next(fromDir, from, toDir, to, flags);
 }
 

@@ -392,14 +392,15 @@ protected:
                 break;
             }
             case Phase::ExtractionRenames: {
-                // Exactly before the K-th rename of a finished file, or before the first
+                // Exactly before the K-th finished file takes its name (by a rename over
+                // the old one, or a link where there was none), or before the first
                 // or second sync of the file system (a batch's, or the one at the end).
                 if (rng() % 3) {
                     const int needed = NeededFiles();
                     const int k = 1 + static_cast<int>(rng() % std::max(needed, 1));
-                    how = "before replacement rename " + std::to_string(k) + " of " +
+                    how = "before replacement " + std::to_string(k) + " of " +
                           std::to_string(needed);
-                    out = RunJob({}, {}, "rename:.part:" + std::to_string(k));
+                    out = RunJob({}, {}, "place::" + std::to_string(k));
                 } else {
                     const int k = 1 + static_cast<int>(rng() % 2);
                     how = "before file-system sync " + std::to_string(k);
