@@ -50,7 +50,7 @@ uint64_t HashText(std::string_view text, uint64_t seed) {
         h = Mix(h ^ word);
     }
     uint64_t tail = 0;
-    std::memcpy(&tail, text.data() + i, text.size() - i);
+    if (i < text.size()) std::memcpy(&tail, text.data() + i, text.size() - i);  // an empty view may have no data
     return Mix(h ^ tail ^ 0x80);
 }
 
