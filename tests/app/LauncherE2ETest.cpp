@@ -387,13 +387,18 @@ TEST_F(LauncherE2ETest, ProgressDialogIsPaintedFromTheMomentItShows) {
     xdo::ClickStart(main);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_FALSE(WaitForWindow("Orvix", 5s).empty()) << launcher.ErrorOutput();
+    int photographed = 0;
     for (int ms : {200, 500, 1000, 1500, 2000}) {
         std::this_thread::sleep_for(start + std::chrono::milliseconds(ms) -
                                     std::chrono::steady_clock::now());
         if (!ProgressShown()) break;  // the job is over already
-        EXPECT_GE(FaceColours("progress-painted-" + std::to_string(ms) + "ms"), 16u)
-            << "at " << ms << " ms";
+        const size_t colours = FaceColours("progress-painted-" + std::to_string(ms) + "ms");
+        if (colours == 0 && !ProgressShown()) break;  // it closed while being photographed
+        EXPECT_GE(colours, 16u) << "at " << ms << " ms";
+        ++photographed;
     }
+    // The job waits a second before its first step: the dialog is there at 200 ms.
+    EXPECT_GE(photographed, 1);
     EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(m_game / "client.txt"); }, 90s,
                                            "the game client to be started"))
         << launcher.ErrorOutput();
